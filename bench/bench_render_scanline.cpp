@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/render_bench_frame.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/lumora.h"
@@ -26,12 +27,7 @@ void start() {
   if (initialised) return;
   Lx_Initialize(nullptr, nullptr);
   Lv_Error_Handler = quiet;
-  curr_scene->quiet = 1;
-  curr_scene->resolution_x = 640;
-  curr_scene->resolution_y = 480;
-  Camera_Type* camera = LX_Active_Camera();
-  camera->look_from = {0, 0, 2.2f, 1};
-  camera->look_at = {0, 0, 0, 1};
+  bench_render::Frame_Seen_From(2.2f);
   initialised = true;
 }
 

@@ -27,9 +27,9 @@ int load_pyramid(const std::string& path) {
   curr_scene->preload_textures = 1;
   LdTextureImageInfo info;
   init_texture_image_info(&info);
-  Update_Image_Assignment(path.c_str(), LX_IMAGE_TIFF, &info);
+  Update_Image_Assignment(path.c_str(), std::string(), LX_IMAGE_TIFF, &info);
   const int lowest = Load_Texture_Image(&info, 0) ? info.image->lowest_level : -1;
-  Update_Image_Assignment(nullptr, 0, &info);
+  Update_Image_Assignment(nullptr, std::string(), 0, &info);
   return lowest;
 }
 

@@ -137,10 +137,16 @@ long long refused_word(std::string* word) {
   LX_Refuse_Malformed_Number(kQd3dKind, qd3d_curr_input_filename ? qd3d_curr_input_filename : "", line, word);
 }
 
+// Where a stream cut short ends: inside which of its objects (from 1); 0
+// for a stream that is whole.
+struct Stream_Cut {
+  std::int32_t inside = 0;
+};
+
 // Reads every object of the stream; the code that ended the loop (12000 at
-// the clean end, or at a cut, which is said here: the objects before it are
-// kept, and *cut set).
-std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) {
+// the clean end, or at a cut, which is noted in *cut for the entry to say
+// once the objects before it are out).
+std::int32_t object_loop(std::int32_t file_length, Stream_Cut* cut) {
   std::int32_t code = 0;
   std::int32_t count = 0;
   bool after_container = false;
@@ -154,10 +160,7 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
       if (code == kMF3D_NumberNotHeld) refuse_number();
       if (code == kMF3D_MalformedNumber) refuse_malformed_number();
       if (code == kMF3D_EndOfFile) {
-        *cut = true;
-        LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
-                           LX_Format("inside object #%d", count),
-                           LX_Kept_Before_Cut({{count - 1, "object", "objects"}}));
+        cut->inside = count;
         return kMF3D_NoMoreObjects;
       }
       if (code != kMF3D_NoMoreObjects) {
@@ -295,16 +298,25 @@ int read_metafile(const char* path) {
   const int pushed = QD3D_PushStack(base.get());
   if (!pushed) Import_IO_Abort_Import("no memory for the hierarchy");
 
-  bool cut = false;
-  code = object_loop(path, file_length, &cut);
+  Stream_Cut cut;
+  code = object_loop(file_length, &cut);
   if (code == kMF3D_NoMoreObjects) code = 0;
   if (code == 0 && qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
+  // What a file cut short holds is kept when it made something of the
+  // scene (geometry, a light, a camera): of one cut keeping only objects
+  // that are none (a shader, a group's start), nothing is read.
+  const bool made = Import_IO_Saved_Handles(Lt_OBJECT) + Import_IO_Saved_Handles(Lt_LIGHT) +
+                        Import_IO_Saved_Handles(Lt_CAMERA) > 0;
+  if (cut.inside > 0)
+    LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
+                       LX_Format("inside object #%d", cut.inside),
+                       made ? LX_Kept_Before_Cut({{cut.inside - 1, "object", "objects"}}) : std::string());
   // Groups the file never ends: it is cut short (what it holds is kept).
-  if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open && !cut)
+  if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open && cut.inside == 0)
     LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
                        LX_Format("inside %zu group%s, without %s EndGroup%s", open, open == 1 ? "" : "s",
                                  open == 1 ? "its" : "their", open == 1 ? "" : "s"),
-                       "what it holds is read");
+                       made ? "what it holds is read" : "");
   if (qd3d_print_statistics) qd3d_print_parse_statistics();
   const std::int32_t closed = close_stream();
   if (closed != 0) {

@@ -11,6 +11,7 @@
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io_embedded_images.h"
 
 using namespace qd3d_out;
 
@@ -19,7 +20,9 @@ namespace {
 constexpr char kDriver[] = "MetaFileConverterTIFF";
 constexpr std::int32_t kSelectTextures = 64;
 
-std::uint16_t texture_file_counter = 0;  // the whole run: names never repeat
+// The whole run: names never repeat. The next free number is taken where
+// a file stands at one already.
+std::uint16_t texture_file_counter = 0;
 
 // The other output drivers, the overwrite option and the open image, given
 // back on every way out (an abandoned import included).
@@ -49,21 +52,10 @@ class Texture_Scope {
   LdToken confirm_ = Lt_ON;
 };
 
-std::string image_path() {
-  const char* input = qd3d_curr_input_filename ? qd3d_curr_input_filename : "";
-  std::string directory;
-  if (qd3d_texture_directory_dst == 0) {
-    const char* value = nullptr;
-    Lx_Inquire_Environment("LM_WORKING_DIR", &value);
-    if (value) directory = value;
-  } else if (qd3d_texture_directory_dst == 1) {
-    directory = Import_IO_ExtractBaseFilePath(input);
-  } else if (qd3d_textures_directory) {
-    directory = qd3d_textures_directory;
-  }
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
-  const std::string base = Import_IO_ExtractBaseFileName(input).substr(0, 4);
-  return LX_Format("%s%s%d.tif", directory.c_str(), base.c_str(), static_cast<int>(texture_file_counter++));
+// Where the image goes, by the directory type.
+std::string image_folder(bool* failed) {
+  return Import_IO_Embedded_Image_Folder(qd3d_texture_directory_dst, qd3d_curr_input_filename,
+                                         qd3d_textures_directory, failed);
 }
 
 unsigned char reversed(unsigned char b) {
@@ -151,8 +143,16 @@ int QD3D_OutputTextureShaderToRenderer(MF3DPixmapTextureObj* p) {
                                         "textures of 2 to 8192 pixels a side with whole rows are.\n",
                                         p->width, p->height, p->rowBytes));
   } else {
-    const std::string path = image_path();
-    if (write_image(p, path) && (qd3d_import_select_flag & kSelectTextures)) {
+    bool failed = false;
+    const std::string folder = image_folder(&failed);
+    const std::string base = Import_IO_ExtractBaseFileName(qd3d_curr_input_filename ? qd3d_curr_input_filename : "");
+    unsigned number = texture_file_counter;
+    const std::string path =
+        failed ? std::string()
+               : Import_IO_Write_Embedded_Image(folder, base.substr(0, 4), &number,
+                                                [p](const std::string& at) { return write_image(p, at); });
+    texture_file_counter = static_cast<std::uint16_t>(number);
+    if (!path.empty() && (qd3d_import_select_flag & kSelectTextures)) {
       Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, "pixmap texture", &texture);
       Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, path.c_str(), Lt_CMDSEP, Lt_CMDEND);
     }

@@ -12,13 +12,9 @@
 #include "metafile3d/reader/file_access.h"
 #include "metafile3d/reader/forms.h"
 #include "metafile3d/reader/primitives.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Characters of the file in order, read in blocks through the hooks.
 class CharReader {
@@ -328,9 +324,9 @@ std::int32_t MF3D_PreprocessTextFile(MF3DFile* s) {
   std::int32_t code = read_toc_labels(s, tocs);
   if (code == kMF3D_NoErr) {
     std::unordered_map<std::string, std::uint32_t> byLabel;
-    for (const MF3DRefTableEntry& e : s->refTable) byLabel.emplace(lower(e.label), e.refID);
+    for (const MF3DRefTableEntry& e : s->refTable) byLabel.emplace(LX_Lower_Case(e.label), e.refID);
     for (const Label& l : labels) {
-      auto it = byLabel.find(lower(l.name));
+      auto it = byLabel.find(LX_Lower_Case(l.name));
       MF3DTextObjectEntry& entry = s->textObjects[l.entry];
       entry.refID = it == byLabel.end() ? 0xFFFFFFFFu : it->second;
       s->objectAtID.emplace(entry.refID, entry.position);  // the first object of an ID is the one resolved

@@ -10,6 +10,7 @@
 #include "metafile3d/reader/forms.h"
 #include "metafile3d/reader/object_records.h"
 #include "metafile3d/reader/stream_objects.h"
+#include "toolkit/runtime/string_utils.h"
 
 const MF3DObjStuff gMF3D_ObjStuffTable[] = {
     {MF3D_Tag("3DMF"), "3DMetafile", MF3D_ObjMetafileReader, MF3D_ObjMetafileDisposer},
@@ -149,12 +150,6 @@ MF3DContainerObj qd3d_endcontainer_obj = {{MF3D_Tag("endc"), nullptr}};
 
 namespace {
 
-std::string lower(const char* text, std::size_t length) {
-  std::string out(text, length);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // First row of each tag and of each name (without regard to case): the
 // lookups of the table in one step each.
 struct Index {
@@ -164,7 +159,7 @@ struct Index {
     for (std::size_t i = 0; i < gMF3D_ObjStuffTableCount; ++i) {
       const MF3DObjStuff* row = &gMF3D_ObjStuffTable[i];
       byTag.emplace(row->objectType, row);
-      if (row->name) byName.emplace(lower(row->name, std::char_traits<char>::length(row->name)), row);
+      if (row->name) byName.emplace(LX_Lower_Case(row->name), row);
     }
   }
 };
@@ -207,7 +202,7 @@ std::int32_t MF3D_FindObjectFromName(MF3DFile* stream, const char* name, std::si
     return kMF3D_NoErr;
   }
   const auto& byName = index().byName;
-  auto it = byName.find(lower(name, length));
+  auto it = byName.find(LX_Lower_Case(std::string(name, length)));
   if (it != byName.end()) {
     *row = it->second;
     *tag = it->second->objectType;

@@ -88,12 +88,17 @@ int Import_File(const char* keyword, const std::string& path) {
   Start();
   const Format_Code format = Find_Format_Keyword(kImportFormatKeywords, keyword);
   int status = 1;
+  // What an import writes where the outputs go (an image a 3DMF file holds)
+  // goes into the scratch folder.
+  Set_Front_End_Text(&output_directory, Scratch_Folder().c_str());
   try {
     status = SetupAndCallImportConverter(format, path.c_str());
   } catch (const Front_End_Exit_Request& request) {
     // vx ends here with this status, after its message.
+    Set_Front_End_Text(&output_directory, nullptr);
     return request.status;
   }
+  Set_Front_End_Text(&output_directory, nullptr);
   // A file read is posed at time 0 before vx exports it.
   if (status == 0) Evaluate_Scene_At_Time_Zero();
   return status;

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "tests/support/hang_guard.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 
 namespace {
@@ -26,7 +30,14 @@ TEST(RunTogether, EveryJobRunsOnceOnProcessorsOfItsOwn) {
   const vx_test_support::Scoped_Env tmpdir("TMPDIR", claims.path.c_str());
   const std::size_t processors = vx_test::Allowed_Processors().size();
   const std::size_t count = 2 * processors + 3;  // more jobs than lanes
-  const auto results = vx_test::Run_Together(count, [](std::size_t i) {
+  // The first jobs hold their lanes until one has begun on every lane, so
+  // that a lane started late on a busy machine still takes one.
+  std::atomic<std::size_t> begun{0};
+  const auto results = vx_test::Run_Together(count, [&](std::size_t i) {
+    ++begun;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
+    while (i < processors && begun < processors && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::make_pair(i * i, Processors_Of_A_Started_Program());
   });
   ASSERT_EQ(results.size(), count);

@@ -173,11 +173,10 @@ struct Export_Run {
   // Exporters that convert texture images read the scene's images: none of
   // them may be replaced by a converted image, whichever is converted first.
   static void note_texture_images() {
-    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
-      std::string found;
-      // Found as the converter finds its source, so the noted file is the one it reads.
-      if (LX_Find_Texture_Image(LX_Image_Source(n), nullptr, &found, 0)) LX_Note_Run_Side_Input(found);
-    }
+    // The files the names were resolved to where they were read, which the
+    // converter reads: a name that found nothing is not looked for again.
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+      if (n->found_path) LX_Note_Run_Side_Input(n->found_path);
   }
 };
 

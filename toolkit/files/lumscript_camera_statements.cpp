@@ -9,6 +9,7 @@
 #include <string>
 
 #include "toolkit/files/lumscript_parser.h"
+#include "toolkit/files/lumscript_paths.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -354,8 +355,12 @@ void ls_shadowmap_value(int which, float value) {
   if (which == 10) map.use_global = value != 0.0f ? 1 : 0;
 }
 
+// Written when the scene renders: taken from the folder the name stands
+// for now.
 void ls_shadowmap_file() {
-  map.file = regs().path;
+  std::string path;
+  if (!LX_Lumscript_Write_Path(regs().path, path)) return;
+  map.file = path;
   map.file_given = true;
 }
 

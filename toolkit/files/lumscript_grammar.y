@@ -82,6 +82,13 @@ namespace {
 LumscriptParseRegisters& regs() { return Lv_Lumscript_Registers; }
 }  // namespace
 
+// A computed number the scene cannot hold (1 / 0, 0 / 0, 1e30 * 1e30)
+// refuses its statement, as one written does in the lexer.
+#define HOLD_NUMBER(value, at)                                      \
+  do {                                                              \
+    if (!yacc_computed_number_held((value), (at))) YYERROR;         \
+  } while (0)
+
 // The parser's error call; its own message is "syntax error".
 static void yyerror(const LumscriptLocation* at, LumscriptParseContext&, const char* message) {
   yyerror(*at, std::strcmp(message, "syntax error") == 0 ? "parse error" : message);
@@ -118,7 +125,7 @@ statement
     | surface_statement
     | texture_statement
     | probe_statement
-    | error                             { ctx.nothing_read = true; lumscript_error_statement(); yyclearin; }
+    | error                             { ctx.nothing_read = true; lumscript_error_statement(yychar == ';'); yyclearin; }
     ;
 
 /* ---- Control statements ------------------------------------------------ */
@@ -2060,16 +2067,18 @@ temp_string
     ;
 
 /* Numbers, in single precision. A number carries its own minus sign
-   (2-1 is two numbers), so a difference needs blanks: 2 - 1. */
+   (2-1 is two numbers), so a difference needs blanks: 2 - 1. Every
+   computed number is held to the rule the lexer holds written ones to
+   (HOLD_NUMBER). */
 expr
     : product
-    | expr '+' product                  { $$ = $1 + $3; }
-    | expr '-' product                  { $$ = $1 - $3; }
+    | expr '+' product                  { $$ = $1 + $3; HOLD_NUMBER($$, @$); }
+    | expr '-' product                  { $$ = $1 - $3; HOLD_NUMBER($$, @$); }
     ;
 product
     : factor
-    | product '*' factor                { $$ = $1 * $3; }
-    | product '/' factor                { $$ = $1 / $3; }
+    | product '*' factor                { $$ = $1 * $3; HOLD_NUMBER($$, @$); }
+    | product '/' factor                { $$ = $1 / $3; HOLD_NUMBER($$, @$); }
     ;
 factor
     : f
@@ -2079,8 +2088,10 @@ f
     : FLOAT_ARG
     | '(' expr ')'                      { $$ = $2; }
     | VARIABLE                          { $$ = lookup_variable(text_buf + 1); }
-    | POWER expr ',' expr ')'           { $$ = static_cast<float>(std::pow(static_cast<double>($2), static_cast<double>($4))); }
-    | FUNC expr ')'                     { $$ = static_cast<float>(eval_mathops(LX_Lumscript_Integer($1), $2)); }
+    | POWER expr ',' expr ')'           { $$ = static_cast<float>(std::pow(static_cast<double>($2), static_cast<double>($4)));
+                                          HOLD_NUMBER($$, @$); }
+    | FUNC expr ')'                     { $$ = static_cast<float>(eval_mathops(LX_Lumscript_Integer($1), $2));
+                                          HOLD_NUMBER($$, @$); }
     ;
 
 /* Checked numbers: a value out of range is replaced after a warning. */
@@ -2138,13 +2149,13 @@ separate_floats
     ;
 unsigned_expr
     : unsigned_product
-    | unsigned_expr '+' product         { $$ = $1 + $3; }
-    | unsigned_expr '-' product         { $$ = $1 - $3; }
+    | unsigned_expr '+' product         { $$ = $1 + $3; HOLD_NUMBER($$, @$); }
+    | unsigned_expr '-' product         { $$ = $1 - $3; HOLD_NUMBER($$, @$); }
     ;
 unsigned_product
     : f
-    | unsigned_product '*' factor       { $$ = $1 * $3; }
-    | unsigned_product '/' factor       { $$ = $1 / $3; }
+    | unsigned_product '*' factor       { $$ = $1 * $3; HOLD_NUMBER($$, @$); }
+    | unsigned_product '/' factor       { $$ = $1 / $3; HOLD_NUMBER($$, @$); }
     ;
 /* One number, or 1 to 10 in parentheses. "(5)" is the grouped number 5,
    a list of one either way: the one pinned conflict. */

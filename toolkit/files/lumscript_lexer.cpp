@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "toolkit/files/lumscript_parser.h"
+#include "toolkit/files/lumscript_paths.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
@@ -182,6 +183,7 @@ void advance_line(std::int32_t& column, int c) {
 
 // The end of a file: the level closes and the reading level goes on.
 void close_at_end() {
+  if (const Script_Level* level = LX_Script_Innermost()) LX_Lumscript_Count_Closed_File(*level);
   LX_Script_Close_Level();
   reset_lex_ptrs();
   LX_Script_State* state = LX_Script_Current_State();

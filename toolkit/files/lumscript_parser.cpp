@@ -71,8 +71,10 @@ void LX_Lumscript_Clear_Statements_Read() { statements_read = 0; }
 void yyerror(const LumscriptLocation& at, const char* message) {
   LX_Script_Error_State* errors = LX_Script_Errors();
   const Script_Level* level = LX_Script_Innermost();
-  // An error at the end of a file is that file's, though it is closed now.
-  const char* file = level ? level->name.c_str() : LX_Lumscript_Ended_File();
+  // An error at the end of a file is that file's, though it is closed now
+  // and the file that read it reads on.
+  const char* ended = LX_Lumscript_Ended_File();
+  const char* file = ended ? ended : level ? level->name.c_str() : nullptr;
   if (errors) {
     if (file) {
       if (++errors->error_count >= errors->error_limit) {
@@ -104,7 +106,9 @@ void yyerror(const LumscriptLocation& at, const char* message) {
     const std::string shown = yytext.size() > kShownText ? yytext.substr(0, kShownText) + "..." : yytext;
     LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("Was not expecting: %s\n", shown.c_str()));
   }
-  if (!(curr_scene && curr_scene->inside_object_definition)) yy_clear_error();
+  // At a file's end nothing of that file is left to pass over; the file
+  // that read it goes on with its next statement.
+  if (!ended && !(curr_scene && curr_scene->inside_object_definition)) yy_clear_error();
 }
 
 void yy_clear_error() { lex_skip_to_next_semicolon(); }

@@ -815,8 +815,9 @@ void ls_option_texture(int which, float value) {
   }
 }
 
-// The cheap z-buffer is the 16-bit one; the other keeps floating-point depths.
-void ls_option_zbuffer_cheap(float on) { curr_scene->zbuffer_short[0] = on != 0.0f ? 0 : 1; }
+// The cheap z-buffer is the 16-bit one; the scene starts with floating-point
+// depths, which tell an object's foot from the ground it stands on.
+void ls_option_zbuffer_cheap(float on) { curr_scene->zbuffer_short[0] = on != 0.0f ? 1 : 0; }
 
 void ls_option_depthmap(float on) {
   std::string path;

@@ -13,6 +13,7 @@
 #include "toolkit/files/lumscript_paths.h"
 #include "toolkit/files/lumscript_statements.h"
 #include "toolkit/files/lumscript_values.h"
+#include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_bdf.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_object.h"
@@ -20,7 +21,9 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/write_fence.h"
 #include "toolkit/scene/bbox.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -256,13 +259,10 @@ void ls_list_splinecraft() {
   // The dump writes fixed names into the current folder: run it in the
   // folder this script may write to, then come back.
   std::string first;
-  if (!LX_Lumscript_Write_Path("obj1_sur", first)) return;
+  if (!LX_Lumscript_Write_Path("obj1_sur", first) || LX_Refuse_Fenced_Write(kLumscriptCaller, first)) return;
   std::error_code ec;
   const std::filesystem::path before = std::filesystem::current_path(ec);
-  std::filesystem::current_path(std::filesystem::path(first).parent_path().empty()
-                                    ? std::filesystem::path(".")
-                                    : std::filesystem::path(first).parent_path(),
-                                ec);
+  std::filesystem::current_path(std::filesystem::path(first).parent_path(), ec);
   if (!ec) LX_ListNlib_NURBData2File();
   std::filesystem::current_path(before, ec);
 }
@@ -317,11 +317,13 @@ void ls_bdf_export() {
 
 void ls_bdf_import() {
   std::int32_t mask = transfer_mask;
+  // Named from the script's own folder, wherever vx runs.
+  const std::string file = LX_Join_To_Folder(LX_Script_Folder(), regs().path);
   if (transfer_pattern_given)
-    Lx_BDF_Read(regs().path.c_str(), &regs().status, Lt_SELECTPATTERN, regs().second_name.c_str(), Lt_CMDSEP,
-                Lt_SELECTMASK, &mask, Lt_CMDEND);
+    Lx_BDF_Read(file.c_str(), &regs().status, Lt_SELECTPATTERN, regs().second_name.c_str(), Lt_CMDSEP, Lt_SELECTMASK,
+                &mask, Lt_CMDEND);
   else
-    Lx_BDF_Read(regs().path.c_str(), &regs().status, Lt_SELECTMASK, &mask, Lt_CMDEND);
+    Lx_BDF_Read(file.c_str(), &regs().status, Lt_SELECTMASK, &mask, Lt_CMDEND);
 }
 
 void ls_export(float format) {

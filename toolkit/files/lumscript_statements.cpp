@@ -26,8 +26,12 @@ void lumscript_statement_done(LumscriptParseContext& ctx) {
   if (ctx.result == LX_PARSE_END) ctx.result = LX_PARSE_STATEMENT;
 }
 
-void lumscript_error_statement() {
-  if (LX_Lumscript_Take_Lexical_Error() && !(curr_scene && curr_scene->inside_object_definition)) yy_clear_error();
+void lumscript_error_statement(bool at_statement_end) {
+  // A refusal said already (a word or a number the lexer or a value
+  // refused): the rest of the statement is passed over, unless its ';' was
+  // the next token already.
+  if (LX_Lumscript_Take_Lexical_Error() && !at_statement_end && !(curr_scene && curr_scene->inside_object_definition))
+    yy_clear_error();
 }
 
 void lumscript_read() { LX_Open_Script_File(regs().path.c_str()); }

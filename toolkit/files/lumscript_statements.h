@@ -8,8 +8,10 @@ struct LumscriptParseContext;
 
 // A statement was parsed: the parse yields 1 unless it chose its result.
 void lumscript_statement_done(LumscriptParseContext& ctx);
-// After a syntax error (skipped already) or a token the lexer refused.
-void lumscript_error_statement();
+// After a syntax error (skipped already), a token the lexer refused or a
+// computed number refused; `at_statement_end` when the look-ahead was the
+// statement's ';'.
+void lumscript_error_statement(bool at_statement_end);
 
 void lumscript_read();
 void lumscript_reset(LumscriptParseContext& ctx);

@@ -9,6 +9,7 @@
 #include "toolkit/files/lumscript_lexer.h"
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/lumscript_values.h"
+#include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/matrix.h"
@@ -192,7 +193,7 @@ void rotate_map_matrix(LdMatrix** matrix, float axis, float angle) {
 }
 
 void bind_map_image(float type, LdTextureImageInfo* info) {
-  Update_Image_Assignment(regs().path.c_str(), code_of(type), info);
+  Update_Image_Assignment(regs().path.c_str(), LX_Script_Folder(), code_of(type), info);
 }
 
 }  // namespace
@@ -260,7 +261,7 @@ void ls_cubicalmap(int which, float value, float side) {
   switch (which) {
     case 0: c->automatic = on_of(value); break;
     case 1: c->enabled = on_of(value); break;
-    case 2: LoadFilenamesFromCUBFile(surface, regs().path.c_str()); break;
+    case 2: LoadFilenamesFromCUBFile(surface, regs().path.c_str(), LX_Script_Folder()); break;
     case 3: c->reflect_coeff = value; break;
     case 4:
       for (LdTextureImageInfo& face : c->faces) face.filter = code_of(value);
@@ -711,7 +712,7 @@ void ls_texture_end() {
   LdToken alpha_before = existing_texture ? existing_texture->image_info.alpha_source : nullptr;
   LdTexture* existing = existing_texture;
   if (update_texture_node(texture_name.c_str(), existing_texture, &working_texture, exists, texture_file.c_str(),
-                          image_given ? 1 : 0, image_type, procedure, 1) != 0 &&
+                          LX_Script_Folder(), image_given ? 1 : 0, image_type, procedure, 1) != 0 &&
       loaded_map) {
     LX_Release_Colormap(loaded_map);
   }

@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/surfaces/colour.h"
 
 LumscriptParseRegisters Lv_Lumscript_Registers;
@@ -72,6 +73,15 @@ void yacc_copy_colour_name(int second) {
 void yacc_copy_temp_string() { regs().second_name = cut(text_buf, LX_LUMSCRIPT_PATH_LENGTH); }
 
 void yacc_copy_variable_name() { regs().variable_name = text_buf[0] == '!' ? text_buf + 1 : text_buf; }
+
+bool yacc_computed_number_held(float value, const LumscriptLocation& at) {
+  if (LX_Number_Held(value)) [[likely]]
+    return true;
+  Lx_Report_Error(LX_RECOVERABLE, "YACC_NUMBER_NOT_HELD", kLumscriptCaller, static_cast<long>(at.first_line),
+                  at.first_column);
+  LX_Lumscript_Note_Lexical_Error();
+  return false;
+}
 
 float yacc_positive_float(float value) {
   if (value >= 0) return value;

@@ -53,6 +53,13 @@ void yacc_copy_temp_string();
 // text_buf (a VARIABLE token) without its '!' as the variable a statement sets.
 void yacc_copy_variable_name();
 
+// A number an expression computed, held to the rule written numbers are
+// held to (LX_Number_Held): one the scene cannot hold (1 / 0, 0 / 0,
+// 1e30 * 1e30) is said as an error at `at`, its statement's line and
+// column, and refuses the statement (false; the grammar then leaves it).
+struct LumscriptLocation;
+bool yacc_computed_number_held(float value, const LumscriptLocation& at);
+
 // Checked numbers: each returns the value or, after a warning, its
 // replacement.
 float yacc_positive_float(float value);  // < 0 (or not a number): YACC_FLOAT_POS, 1.0

@@ -99,6 +99,11 @@ void LX_Script_Set_Line(std::int32_t line) {
   if (curr_scene) curr_scene->script_errors.line_number = line;
 }
 
+std::string LX_Script_Folder() {
+  const Script_Level* level = LX_Script_Innermost();
+  return level ? level->folder : std::string();
+}
+
 int LX_Open_Script_File(const char* name) {
   LX_Script_State* state = LX_Script_Current_State();
   if (!state) return 1;
@@ -110,8 +115,8 @@ int LX_Open_Script_File(const char* name) {
   // search, like this, reads only regular files: a device or a pipe would
   // never end.
   if (!state->levels.empty() && name && *name && !LX_Check_Filename_Abs_Rel(name)) {
-    const std::filesystem::path beside = std::filesystem::path(state->levels.back()->path).parent_path() / name;
-    if (!beside.parent_path().empty() && (file = LX_Open_Named_File(beside.c_str(), "r"))) found = beside.string();
+    const std::string beside = LX_Join_To_Folder(state->levels.back()->folder, name);
+    if ((file = LX_Open_Named_File(beside.c_str(), "r"))) found = beside;
   }
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_MASTERS", &found);
@@ -137,6 +142,7 @@ int LX_Open_Script_File(const char* name) {
   level->file = file;
   level->name = name;
   level->path = found.empty() ? name : found;
+  level->folder = LX_Folder_Of_File(level->path);
   level->saved_line = LX_Script_Line();
   state->levels.push_back(std::move(level));
   held.file = nullptr;

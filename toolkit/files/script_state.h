@@ -23,6 +23,7 @@ struct Script_Level {
   FILE* file = nullptr;
   std::string name;  // as the script or host named it
   std::string path;  // where it was found
+  std::string folder;  // its folder, whole, as it was when opened: the names it holds are read from there
   std::int32_t saved_line = 0;  // the reading level's line, restored at the close
   std::string ahead;            // fetched, not yet consumed
   std::size_t at = 0;           // first unconsumed character of `ahead`
@@ -77,6 +78,11 @@ LX_Script_Error_State* LX_Script_Errors();
 int LX_Script_Depth();
 // The innermost open file, or null.
 Script_Level* LX_Script_Innermost();
+// The folder (whole) of the innermost open script file, which the names
+// its statements read (an included script, a binary scene file, an image)
+// are found from, wherever the program stands and whatever "chdir" did;
+// "" for statements of a command text, whose names are the caller's own.
+std::string LX_Script_Folder();
 
 // The current line of the input.
 std::int32_t LX_Script_Line();

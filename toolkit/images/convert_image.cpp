@@ -11,10 +11,12 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
@@ -29,7 +31,9 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/text_format.h"
 
 namespace {
 
@@ -38,17 +42,6 @@ const char* const kTempDriver = "LUMORA__TARGA_TEMP_OUTPUT_DRIVER";
 constexpr std::int32_t kMaxTargetSide = 8192;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool absolute_name(const std::string& n) {
-  return (!n.empty() && is_separator(n[0])) || (n.size() > 1 && n[1] == ':');
-}
-
-std::string unix_separators(const char* name) {
-  std::string out = name ? name : "";
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
 
 // 0: the smallest power of two not below the source's; 1: the source's;
 // anything else as asked. In 32 bits, so that large sources do not wrap.
@@ -175,7 +168,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   // The target: the directory, "/", the base name, the extension. Names
   // written on Windows separate their folders with backslashes.
   // Cut at the last dot, as every writer names the file it refers to.
-  const std::string base = LX_Image_Stem(unix_separators(base_name && *base_name ? base_name : source));
+  const std::string base = LX_Image_Stem(LX_Unix_Separators(base_name && *base_name ? base_name : source));
   const std::string ext = extension ? extension : "";
   if (base.empty() || base == "." || base == ".." || ext.find_first_of("/\\") != std::string::npos) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, base_name && *base_name ? base_name : source);
@@ -188,25 +181,32 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   int exists = 0;
   if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) && exists) return 1;
 
-  std::int16_t code = 0;
-  if (LX_Find_File_Type(source, &code) != 0) {
-    // An image of a known type that is not read (a PNG) is named for what it is.
-    if (const char* unread = LX_Unread_Image_Type(source))
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", kConvertCaller, source, unread);
-    else
-      LX_Determine_File_Type(source, &code);
-    return 0;
-  }
-  const LdToken source_type = Convert_ImageFileType_To_LdToken(code);
-
   std::string found;
   if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
+  // The source is what its bytes say, whatever its name.
+  const LX_Image_File_Kind kind = LX_Image_File_Type(found);
+  if (!kind.type) {
+    // An image of a known type that is not read (a PNG) is named for what it is.
+    if (kind.unread)
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", kConvertCaller, source, kind.unread);
+    else
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_FILETYPE", kConvertCaller, source);
+    return 0;
+  }
+  const LdToken source_type = Convert_ImageFileType_To_LdToken(kind.type);
   LX_Note_Run_Side_Input(found);
   if (LX_Same_File(found, target)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_SAME", kConvertCaller, found.c_str());
     LX_Count_Refused_Output();
     return 0;
   }
+  // The image this run made from this source, just so, is that image for
+  // the rest of the run: a later export takes it as it stands, with no
+  // second copy and no backup of it.
+  const std::string made =
+      LX_Made_From(found, LX_Format("converted: %s, %d x %d, rewrite %d, quantize %d, '%s'", LX_Image_Writer_Name(type),
+                                    width, height, rewrite, quantize, options ? options : ""));
+  if (LX_Is_Run_Output_Made_As(target, made)) return 1;
 
   Conversion_Scope scope;
   int status = 0;
@@ -253,19 +253,20 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   const bool rows_ok = (tw == src.width && th == src.height) ? copy_same_size(scope, source)
                                                               : copy_scaled(scope, source);
   if (!rows_ok) return 0;
-  return scope.close_target() ? 1 : 0;
+  if (!scope.close_target()) return 0;
+  LX_Note_Output_Made_As(target, made);
+  return 1;
 }
 
 }  // namespace
 
 bool LX_Texture_Image_Decodes(const std::string& path) {
-  std::int16_t code = 0;
   // A question, not a read: the caller says what it makes of a no.
-  if (path.empty() || LX_Find_File_Type(path.c_str(), &code) != 0) return false;
+  const LdToken type = path.empty() ? nullptr : LX_Image_File_Token(path);
+  if (!type) return false;
   LdImage image{};
   int status = 0;
-  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(code), path.c_str(),
-                Lt_CMDEND);
+  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, type, path.c_str(), Lt_CMDEND);
   const bool decodes = status == 0 && image.width > 0 && image.height > 0;
   int closed = 0;
   if (image.internal) Lx_Image_Load(&image, nullptr, &closed, Lt_CLOSE, Lt_CMDEND);
@@ -276,26 +277,38 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
   found->clear();
   if (!source || !*source) return false;
   // A scene's image comes here as the file its name was resolved to where
-  // it was read, which stands as written; only a name that found nothing
-  // there (or a caller's own name) goes through the search again.
-  const LX_Texture_File file = LX_Resolve_Texture_File(source);
+  // it was read, which stands as written; a caller's own name is taken from
+  // the current folder.
+  const LX_Texture_File file = LX_Resolve_Texture_File(source, std::string());
   if (file.found()) {
     *found = file.path;
     return true;
   }
-  if (severity)
-    Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source,
-                    LX_Texture_Search_Places(source, directory).c_str());
+  if (severity) LX_Report_Texture_Not_Found(severity, source, directory);
   return false;
 }
 
+void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory) {
+  Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source ? source : "",
+                  LX_Texture_Search_Places(source, directory).c_str());
+}
+
 std::string LX_Texture_Search_Places(const char* source, const char*) {
-  const std::string name = unix_separators(source);
-  if (absolute_name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
+  const std::string name = LX_Unix_Separators(source ? source : "");
+  if (LX_Is_Absolute_Name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
   // The folders that exist of those searched, each once: the inputs'
-  // folders, where a name was looked for as it was read, and the path.
+  // folders, where a name was looked for as it was read, and the path;
+  // said again for every missing image of a run, and found once.
   std::vector<std::string> folders = LX_Input_Folders();
   for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
+  std::string key;
+  for (const std::string& folder : folders) key += folder + '\0';
+  static std::mutex said_lock;
+  static std::string said_for, said;
+  {
+    const std::lock_guard<std::mutex> hold(said_lock);
+    if (!said_for.empty() && said_for == key) return said;
+  }
   std::vector<std::string> listed;
   std::string looked;
   for (const std::string& folder : folders) {
@@ -309,6 +322,9 @@ std::string LX_Texture_Search_Places(const char* source, const char*) {
     looked += (looked.empty() ? "" : ", ") + normal;
   }
   looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
+  const std::lock_guard<std::mutex> hold(said_lock);
+  said_for = key;
+  said = looked;
   return looked;
 }
 

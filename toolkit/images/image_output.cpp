@@ -15,6 +15,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const Writer_Row kWriters[] = {
     {&Lt_SGIIMG, LX_IMAGE_SGIIMG, "Silicon Graphics RGB output", LX_Open_SGI_Writer, true},
     {&Lt_PSD, LX_IMAGE_PSD, "PhotoShop PSD output", nullptr, false},
     {&Lt_DGPRLE, LX_IMAGE_DGPRLE, "RLE output", nullptr, false},
-    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", nullptr, false},
+    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", LX_Open_IFF_Writer, false},
     {&Lt_EIIMG, LX_IMAGE_EIIMG, "Electric Image output", nullptr, false},
     {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", LX_Open_PIC_Writer, false},
 };
@@ -47,12 +48,6 @@ const Writer_Row* row_of(LdToken type) {
   for (const Writer_Row& r : kWriters)
     if (type && *r.token == type) return &r;
   return nullptr;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -84,8 +79,8 @@ std::int16_t LX_Image_Writer_Type_Code(LdToken type) {
 }
 
 std::optional<std::string> LX_Image_Option(std::string_view options, std::string_view key) {
-  const std::string text = lower(options);
-  const std::string wanted = lower(key);
+  const std::string text = LX_Lower_Case(std::string(options));
+  const std::string wanted = LX_Lower_Case(std::string(key));
   auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; };
   for (std::size_t at = 0; (at = text.find('=', at)) != std::string::npos; ++at) {
     std::size_t k_end = at;

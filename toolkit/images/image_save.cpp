@@ -161,6 +161,12 @@ int close_image(LdImage* image) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMGSAV_NOT_OPEN", kSaveCaller);
     return 1;
   }
+  // Released however the writers end: a Finish that runs short of memory
+  // leaves by exception.
+  struct Release {
+    LdImage* image;
+    ~Release() { release_save(image); }
+  } release{image};
   int status = 0;
   if (!s->failed && s->written < image->height) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMGSAV_INCOMPLETE", kSaveCaller, s->written, static_cast<int>(image->height));
@@ -172,7 +178,6 @@ int close_image(LdImage* image) {
     for (auto& w : s->writers)
       if (!w->Finish()) status = 1;
   }
-  release_save(image);
   return status;
 }
 

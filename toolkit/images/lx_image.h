@@ -88,13 +88,18 @@ int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory,
                                  LdToken type, const char* extension, const char* options, std::int16_t rewrite,
                                  std::int16_t width, std::int16_t height, std::int16_t quantize);
-// The file a texture name names (LX_Resolve_Texture_File, texture_files.h):
-// a scene's image comes here as the path it was resolved to where it was
-// read (LX_Image_Source), which stands as written. True with *found the
+// The converter's source: a scene's image comes here as the path it was
+// resolved to where it was read (LX_Image_Source), which stands as
+// written; a caller's own name is resolved from the current folder
+// (LX_Resolve_Texture_File, texture_files.h). Writers take the scene's
+// answer from its image node and never ask here. True with *found the
 // path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
 // the folders searched) at the given severity unless it is 0. `directory`
 // is kept for the message's callers.
 bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity);
+// Says that the texture image `source` is not found
+// ("ERR_IMG_CONVERT_NOT_FOUND", naming the folders searched) at `severity`.
+void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory);
 // Where LX_Find_Texture_Image looks for `source`, for a message: the
 // folders that exist, each once, and PATH; or the name itself when it is
 // absolute.

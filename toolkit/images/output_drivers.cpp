@@ -195,8 +195,11 @@ int Lx_Output_Driver(const char* name, ...) {
   describe(changed);
   if (existing)
     *existing = std::move(changed);
-  else
-    registry().push_back(new LX_Output_Driver_Record(std::move(changed)));
+  else {
+    auto record = std::make_unique<LX_Output_Driver_Record>(std::move(changed));
+    registry().push_back(record.get());
+    record.release();
+  }
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_types.h"
 #include "toolkit/images/readers.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -38,58 +39,21 @@ constexpr Reader_Entry kReaders[] = {
 
 constexpr LX_Image_Reader kRleReader = {DecodeHeader, DecodeCCLine, shutdown_rle_reader};
 
-// Image types no reader here takes, known by their first bytes or, when
-// those say nothing, by the extension of the name: an importer that cannot
-// tell an image's type from its name hands it on as TIFF, and "cannot
-// decode the TIFF image 'x.png'" would not say what happened.
-struct Unread_Type {
-  const char* name;
-  std::string_view magic;  // at offset `at`
-  std::size_t at;
-  const char* extensions[2];
-};
-
-constexpr Unread_Type kUnreadTypes[] = {
-    {"PNG", std::string_view("\x89PNG\r\n\x1a\n", 8), 0, {".png", nullptr}},
-    {"WebP", "WEBP", 8, {".webp", nullptr}},
-    {"OpenEXR", "\x76\x2f\x31\x01", 0, {".exr", nullptr}},
-    {"JPEG 2000", std::string_view("\0\0\0\x0cjP  ", 8), 0, {".jp2", ".j2k"}},
-    {"Radiance HDR", "#?RADIANCE", 0, {".hdr", nullptr}},
-    {"DirectDraw Surface", "DDS ", 0, {".dds", nullptr}},
-};
-
-// The first bytes of the input's file.
-std::string head_of(const LX_Image_Input& input) {
-  constexpr std::size_t kHead = 16;
-  if (!input.by_path) {
-    const std::size_t n = std::min(kHead, input.bytes.size());
-    return std::string(reinterpret_cast<const char*>(input.bytes.data()), n);
-  }
-  std::string head(kHead, '\0');
-  FILE* f = LX_Open_Named_File(input.path.c_str(), "rb");
-  if (!f) return std::string();
-  head.resize(REMOTE_FREAD(head.data(), 1, kHead, f));
-  REMOTE_FCLOSE(f);
-  return head;
-}
-
-bool ends_with_lower(const std::string& name, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  if (name.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != tail[i]) return false;
-  return true;
+// What the input's bytes say it is, named `name` or by its own path.
+LX_Image_File_Kind kind_of(const LX_Image_Input& input, const std::string& name) {
+  if (input.by_path) return LX_Image_File_Type(input.path);
+  LX_Image_File_Kind kind = LX_Image_Bytes_Type(input.bytes, input.bytes.size(), name.empty() ? input.path : name);
+  return kind;
 }
 
 // The type's name when the file is an image of a type that is not read.
 const char* unread_type_of(const LX_Image_Input& input, const std::string& name) {
-  const std::string head = head_of(input);
-  for (const Unread_Type& t : kUnreadTypes)
-    if (head.size() >= t.at + t.magic.size() && head.compare(t.at, t.magic.size(), t.magic) == 0) return t.name;
-  for (const Unread_Type& t : kUnreadTypes)
-    for (const char* extension : t.extensions)
-      if (extension && (ends_with_lower(name, extension) || ends_with_lower(input.path, extension))) return t.name;
-  return nullptr;
+  return kind_of(input, name).unread;
+}
+
+// The type an opened input is read as: what its bytes said at the opening.
+std::int16_t opened_type(const LX_Image_Input& input, std::int16_t asked) {
+  return input.type ? input.type : asked;
 }
 
 }  // namespace
@@ -115,12 +79,24 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
     if (errno == ENOENT) why->clear();
     return false;
   };
-  if (type == LX_IMAGE_TIFF) {
+  // The file's bytes say what it is; the caller's type (from a name)
+  // stands only where they say nothing.
+  if (const LX_Image_File_Kind kind = LX_Image_File_Type(input->path); kind.type && kind.by_bytes) {
+    input->type = kind.type;
+  } else if (kind.unread) {
+    input->type = LX_IMAGE_DGPRLE;  // no reader takes it; the header says what it is
+  }
+  if (input->type == LX_IMAGE_TIFF) {
     input->by_path = true;
     return Lv_Remote_Services_Handler || LX_Is_Regular_File(input->path.c_str(), why) || refused();
   }
   FILE* f = LX_Open_Named_File(input->path.c_str(), "rb", why, LX_IMAGE_FILE_BOUND);
   if (!f) return refused();
+  // Closed too when the buffer cannot grow (std::bad_alloc).
+  struct Closing {
+    FILE* f;
+    ~Closing() { REMOTE_FCLOSE(f); }
+  } closing{f};
   bool ok = true;
   // Read in blocks that start small and double: most texture images are
   // small, and every byte the buffer grows by is cleared first.
@@ -138,7 +114,6 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
       break;
     }
   }
-  REMOTE_FCLOSE(f);
   input->owned.resize(have);
   input->owned.shrink_to_fit();
   input->bytes = input->owned;
@@ -148,20 +123,17 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
 void LX_Open_Image_Memory(std::span<const unsigned char> bytes, std::int16_t type, const char* name,
                           LX_Image_Input* input) {
   *input = LX_Image_Input{};
-  input->type = type;
   input->path = name ? name : "";
   input->bytes = bytes;
+  const LX_Image_File_Kind kind = kind_of(*input, input->path);
+  input->type = kind.type && kind.by_bytes ? kind.type : kind.unread ? LX_IMAGE_DGPRLE : type;
 }
 
-const char* LX_Unread_Image_Type(const char* path) {
-  LX_Image_Input input;
-  input.path = path ? path : "";
-  input.by_path = true;
-  return unread_type_of(input, input.path);
-}
+const char* LX_Unread_Image_Type(const char* path) { return LX_Image_File_Type(path ? path : "").unread; }
 
-int ReadImageHeader(LX_Image_Input& input, std::int16_t type, const char* name, int* width, int* height,
+int ReadImageHeader(LX_Image_Input& input, std::int16_t asked, const char* name, int* width, int* height,
                     int* channels, int* flip, const char* path) {
+  const std::int16_t type = opened_type(input, asked);
   const LX_Image_Reader* reader = LX_Image_Reader_Of(type);
   LX_Image_Header h;
   const bool ok = reader && reader->header(input, &h) && LX_Image_Size_Ok(h.width, h.height) &&
@@ -184,7 +156,8 @@ int ReadImageHeader(LX_Image_Input& input, std::int16_t type, const char* name, 
   return 0;
 }
 
-int ReadImageScanline(LX_Image_Input& input, std::int16_t type, const char* path, const LX_Image_Rows& rows) {
+int ReadImageScanline(LX_Image_Input& input, std::int16_t asked, const char* path, const LX_Image_Rows& rows) {
+  const std::int16_t type = opened_type(input, asked);
   const LX_Image_Reader* reader = LX_Image_Reader_Of(type);
   // A reader is asked for at most the rows its header announced.
   const bool ok = reader && input.header.width > 0 && input.rows_delivered < input.header.height &&
@@ -198,8 +171,8 @@ int ReadImageScanline(LX_Image_Input& input, std::int16_t type, const char* path
   return 0;
 }
 
-void CloseImageInputDriver(LX_Image_Input& input, std::int16_t type) {
-  if (const LX_Image_Reader* reader = LX_Image_Reader_Of(type)) reader->close(input);
+void CloseImageInputDriver(LX_Image_Input& input, std::int16_t asked) {
+  if (const LX_Image_Reader* reader = LX_Image_Reader_Of(opened_type(input, asked))) reader->close(input);
   input.state.reset();
   input.owned.clear();
   input.owned.shrink_to_fit();

@@ -1,9 +1,11 @@
 // The streaming writers of our own: binary PPM, uncompressed Targa with its
 // origin at the top left, verbatim SGI images (whose planes are bottom-up,
-// so each row is written at its place) and Softimage PIC (stb_image reads
-// PIC, but stb_image_write does not write it). Each holds one row.
+// so each row is written at its place), Softimage PIC (stb_image reads
+// PIC, but stb_image_write does not write it) and 24-bit IFF ILBM. Each
+// holds one row.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -216,7 +218,67 @@ class PIC_Writer final : public LX_Image_Writer {
   std::vector<unsigned char> out_;
 };
 
+// Amiga IFF ILBM of 24 bit-planes (eight for each of red, green and blue,
+// lowest bit first), uncompressed: every size is known before the first
+// row, so the file streams. Alpha has no plane here.
+class IFF_Writer final : public LX_Image_Writer {
+ public:
+  IFF_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file)
+      : file_(std::move(file)),
+        width_(s.width),
+        row_bytes_(static_cast<std::size_t>((s.width + 15) / 16) * 2),
+        planes_(kPlanes * row_bytes_) {}
+
+  bool Begin(const LX_Image_Writer_Settings& s) {
+    const std::uint64_t body = static_cast<std::uint64_t>(s.height) * planes_.size();
+    if (body > 0xFFFFFFFFull - 48) return false;
+    unsigned char h[48] = {};
+    std::memcpy(h, "FORM", 4);
+    put32(h + 4, static_cast<std::uint32_t>(4 + 28 + 8 + body));
+    std::memcpy(h + 8, "ILBMBMHD", 8);
+    put32(h + 16, 20);
+    put16(h + 20, static_cast<unsigned>(s.width));
+    put16(h + 22, static_cast<unsigned>(s.height));
+    h[28] = kPlanes;  // no mask, no compression
+    h[34] = 1;        // square pixels
+    h[35] = 1;
+    put16(h + 36, static_cast<unsigned>(s.width));
+    put16(h + 38, static_cast<unsigned>(s.height));
+    std::memcpy(h + 40, "BODY", 4);
+    put32(h + 44, static_cast<std::uint32_t>(body));
+    return file_.Write(h, sizeof h);
+  }
+
+  bool Row(const unsigned char* rgba) override {
+    std::fill(planes_.begin(), planes_.end(), 0);
+    for (int x = 0; x < width_; ++x) {
+      const std::size_t byte = static_cast<std::size_t>(x) >> 3;
+      const auto bit = static_cast<unsigned char>(0x80u >> (x & 7));
+      for (int c = 0; c < 3; ++c) {
+        const unsigned value = rgba[x * 4 + c];
+        for (int b = 0; b < 8; ++b)
+          if (value & (1u << b)) planes_[static_cast<std::size_t>(c * 8 + b) * row_bytes_ + byte] |= bit;
+      }
+    }
+    return file_.Write(planes_.data(), planes_.size());
+  }
+  bool Finish() override { return file_.Commit(); }
+
+ private:
+  static constexpr int kPlanes = 24;
+  LX_Image_Temp_File file_;
+  int width_;
+  std::size_t row_bytes_;
+  std::vector<unsigned char> planes_;
+};
+
 }  // namespace
+
+std::unique_ptr<LX_Image_Writer> LX_Open_IFF_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file) {
+  auto w = std::make_unique<IFF_Writer>(s, std::move(file));
+  if (!w->Begin(s)) return nullptr;
+  return w;
+}
 
 std::unique_ptr<LX_Image_Writer> LX_Open_PPM_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file) {
   auto w = std::make_unique<PPM_Writer>(s, std::move(file));

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "toolkit/images/readers.h"
+#include "toolkit/images/tiff_errors.h"
 
 namespace {
 
@@ -22,16 +25,12 @@ constexpr tmsize_t kMaxSingleAlloc = tmsize_t{1} << 30;
 
 // libtiff's messages stay out of the error stream. Its errors, and its
 // warnings of data it could not read (a tag whose value lies past the end
-// of a cut file), make the image fail.
-int error_handler(TIFF*, void* user, const char*, const char*, va_list) {
-  *static_cast<bool*>(user) = true;
-  return 1;
-}
-
+// of a cut file), make the image fail; memory it could not have is a
+// shortage, not a fault of the file.
 int warning_handler(TIFF*, void* user, const char*, const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  if (std::strstr(text, "IO error")) *static_cast<bool*>(user) = true;
+  if (std::strstr(text, "IO error")) static_cast<LX_Tiff_Errors*>(user)->failed = true;
   return 1;
 }
 
@@ -85,14 +84,14 @@ class Tiff_State : public LX_Image_Reader_State {
   std::uint32_t band_first = 0, band_rows = 0;
   std::uint32_t band_height = 0;
   bool failed = false;
-  bool libtiff_error = false;
+  LX_Tiff_Errors libtiff;
 };
 
 TIFF* open_tiff(LX_Image_Input& in, Tiff_State& s) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, error_handler, &s.libtiff_error);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, warning_handler, &s.libtiff_error);
+  if (!options) throw std::bad_alloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, LX_Tiff_Error, &s.libtiff);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, warning_handler, &s.libtiff);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
   TIFF* tif = nullptr;
   if (in.by_path) {
@@ -138,7 +137,10 @@ bool directory_in_file(const LX_Image_Input& in, Tiff_State& s) {
   unsigned char count_bytes[8] = {};
   const std::size_t count_size = big ? 8 : 2;
   if (in.by_path) {
+    errno = 0;
     FILE* f = std::fopen(in.path.c_str(), "rb");
+    // No stream for want of memory: no fault of the file.
+    if (!f && errno == ENOMEM) throw std::bad_alloc();
     if (!f) return false;
     const bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long end = std::ftell(f);
@@ -162,12 +164,11 @@ bool directory_in_file(const LX_Image_Input& in, Tiff_State& s) {
   return count <= (size - offset) / entry && offset + count_size + count * entry + link <= size;
 }
 
-}  // namespace
-
-bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
+bool read_header(LX_Image_Input& in, LX_Image_Header* h) {
   auto state = std::make_unique<Tiff_State>();
   Tiff_State& s = *state;
   s.tif = open_tiff(in, s);
+  LX_Throw_If_Tiff_Ran_Short(s.libtiff);
   if (!s.tif) return false;
   std::uint32_t width = 0, height = 0;
   std::uint16_t spp = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
@@ -182,7 +183,8 @@ bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
   TIFFGetFieldDefaulted(s.tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
   if (!TIFFGetField(s.tif, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-  if (!LX_Image_Size_Ok(width, height) || spp == 0 || s.libtiff_error || !directory_in_file(in, s)) return false;
+  LX_Throw_If_Tiff_Ran_Short(s.libtiff);
+  if (!LX_Image_Size_Ok(width, height) || spp == 0 || s.libtiff.failed || !directory_in_file(in, s)) return false;
 
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   const bool alpha = extra_count > 0 && (grey ? spp >= 2 : spp >= 4);
@@ -205,9 +207,7 @@ bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
   return true;
 }
 
-bool Read_TIFF_Scanline(LX_Image_Input& in, const LX_Image_Rows& rows) {
-  auto* s = dynamic_cast<Tiff_State*>(in.state.get());
-  if (!s || s->failed) return false;
+bool read_scanline(Tiff_State* s, LX_Image_Input& in, const LX_Image_Rows& rows) {
   const auto width = static_cast<std::uint32_t>(in.header.width);
   const auto height = static_cast<std::uint32_t>(in.header.height);
   const auto y = static_cast<std::uint32_t>(in.rows_delivered);
@@ -265,6 +265,22 @@ bool Read_TIFF_Scanline(LX_Image_Input& in, const LX_Image_Rows& rows) {
   if (s->invert)
     for (std::uint32_t x = 0; x < width; ++x) rows.r[x] = static_cast<unsigned char>(255 - rows.r[x]);
   return true;
+}
+
+}  // namespace
+
+bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
+  errno = 0;
+  return read_header(in, h);
+}
+
+bool Read_TIFF_Scanline(LX_Image_Input& in, const LX_Image_Rows& rows) {
+  auto* s = dynamic_cast<Tiff_State*>(in.state.get());
+  if (!s || s->failed) return false;
+  errno = 0;
+  if (read_scanline(s, in, rows)) return true;
+  LX_Throw_If_Tiff_Ran_Short(s->libtiff);
+  return false;
 }
 
 void Close_TIFF_Read_File(LX_Image_Input& in) { in.state.reset(); }

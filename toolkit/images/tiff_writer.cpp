@@ -11,24 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
+#include "toolkit/images/tiff_errors.h"
 #include "toolkit/images/writers.h"
 #include "toolkit/runtime/api/lx_report.h"
 
 namespace {
-
-struct Tiff_Errors {
-  bool failed = false;
-  char text[256] = "";
-};
-
-int tiff_write_error(TIFF*, void* user, const char*, const char* format, va_list args) {
-  auto* e = static_cast<Tiff_Errors*>(user);
-  if (!e->failed) std::vsnprintf(e->text, sizeof e->text, format, args);
-  e->failed = true;
-  return 1;
-}
 
 int tiff_write_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -112,9 +102,10 @@ class TIFF_Writer final : public LX_Image_Writer {
   }
 
   bool Begin() {
+    errno = 0;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) return report();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_write_error, &errors_);
+    if (!options) throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, LX_Tiff_Error, &errors_);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_write_warning, &errors_);
     // (glibc takes the size only with a buffer given.)
     std::setvbuf(file_.Stream(), buffer_.data(), _IOFBF, buffer_.size());
@@ -140,6 +131,7 @@ class TIFF_Writer final : public LX_Image_Writer {
   }
 
   bool Row(const unsigned char* rgba) override {
+    errno = 0;
     unsigned char* out = row_.data();
     // Copies of a fixed size: a call to memcpy per pixel cost more than
     // the rest of the save.
@@ -161,6 +153,7 @@ class TIFF_Writer final : public LX_Image_Writer {
   }
 
   bool Finish() override {
+    errno = 0;
     TIFF* tif = tif_;
     tif_ = nullptr;
     const bool flushed = TIFFFlush(tif) == 1;
@@ -176,6 +169,7 @@ class TIFF_Writer final : public LX_Image_Writer {
 
  private:
   bool report() {
+    LX_Throw_If_Tiff_Ran_Short(errors_);
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_WRITE", settings_.caller, "TIFF", settings_.path.c_str(),
                     errors_.text[0] ? errors_.text : "libtiff failed");
     return false;
@@ -187,7 +181,7 @@ class TIFF_Writer final : public LX_Image_Writer {
   LX_Image_Writer_Settings settings_;
   int channels_;
   TIFF* tif_ = nullptr;
-  Tiff_Errors errors_;
+  LX_Tiff_Errors errors_;
   std::vector<unsigned char> row_;
   int next_ = 0;
 };

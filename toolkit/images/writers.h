@@ -17,6 +17,7 @@ std::unique_ptr<LX_Image_Writer> LX_Open_BMP_Writer(const LX_Image_Writer_Settin
 std::unique_ptr<LX_Image_Writer> LX_Open_PPM_Writer(const LX_Image_Writer_Settings&, LX_Image_Temp_File&&);
 std::unique_ptr<LX_Image_Writer> LX_Open_SGI_Writer(const LX_Image_Writer_Settings&, LX_Image_Temp_File&&);
 std::unique_ptr<LX_Image_Writer> LX_Open_PIC_Writer(const LX_Image_Writer_Settings&, LX_Image_Temp_File&&);
+std::unique_ptr<LX_Image_Writer> LX_Open_IFF_Writer(const LX_Image_Writer_Settings&, LX_Image_Temp_File&&);
 
 // A palette of at most `max_colours` entries and one index per pixel of
 // `rgba` (4 bytes a pixel): the image's own colours when there are few

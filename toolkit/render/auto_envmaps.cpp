@@ -228,7 +228,7 @@ void LX_AutoEnvMap_Store_Scanline(int row, const float* colours, int width) {
   const int side = Lv_Auto_Map.side, exponent = Lv_Auto_Map.exponent;
   if (!info->image) {
     init_texture_image_info(info);
-    info->image = add_image_node(cubical ? "dummycub.tif" : "dummyref.tif", 445, Lt_OFF);
+    info->image = LX_Add_Map_Node(cubical ? "dummycub.tif" : "dummyref.tif", 445, Lt_OFF);
     info->usable = 1;
     Lv_Auto_Map.first_row = true;
   }

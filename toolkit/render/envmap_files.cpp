@@ -117,9 +117,7 @@ int write_cub_face_list(const char* path, Comm_Type* instance, LX_AutoCubEnvMap_
     out.discard();
     return 0;
   }
-  if (out.commit()) return 1;
-  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, list.c_str(), "the face list is not written");
-  return 0;
+  return out.commit() ? 1 : 0;
 }
 
 int save_reflect_map_tiff(const char* path, LX_AutoReflectMap_Attributes* a) {

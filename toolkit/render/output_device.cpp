@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/render/lines.h"
@@ -51,7 +52,6 @@ struct Free_Block {
 };
 struct Frame {
   int width = 0, height = 0;
-  // Null when memory ran out: then nothing is drawn and the flush fails.
   std::unique_ptr<unsigned char[], Free_Block> pixels;
   bool drawn = false;  // something reached it since the frame opened
 };
@@ -100,6 +100,11 @@ int frame_flush(LX_Rodi_Struct*) {
   image.height = frame.height;
   image.channels = 4;
   image.orientation = 0;
+  // A writer that runs short of memory leaves by exception: its files go.
+  struct Abandon {
+    LdImage* image;
+    ~Abandon() { LX_Abandon_Image_Save(image); }
+  } abandon{&image};
   int status = 0;
   Lx_Image_Save(&image, &status, Lt_WRITEHEADER, Lt_CMDEND);
   if (status) return 1;
@@ -151,8 +156,9 @@ void open_frame(int width, int height) {
   // a 640 x 480 frame is then one page fault instead of three hundred.
   const std::size_t count = static_cast<std::size_t>(width) * height;
   frame.pixels.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(count * 4)));
-  if (!frame.pixels)
-    LX_Report_Memory_Shortage(LX_RECOVERABLE, "open_frame()", static_cast<long long>(count * 4));
+  // A render without its frame has nothing to show for it: the run ends
+  // here, the old frame kept.
+  if (!frame.pixels) LX_Report_Memory_Shortage(LX_FATAL, "open_frame()", static_cast<long long>(count * 4));
   if (frame.pixels) fill_frame_background();
 }
 
@@ -183,11 +189,18 @@ bool open_polyfile() {
 
 void close_polyfile() {
   if (!polyfile.is_open()) return;
+  // A render given up leaves the old file.
+  if (Lv_Doing_Abort) {
+    polyfile.discard();
+    return;
+  }
   const std::string target = polyfile.target();
-  const bool written = finish_polyfile(polyfile.stream()) == 0;
-  if (!written) polyfile.discard();
-  if (!written || !polyfile.commit())
+  if (finish_polyfile(polyfile.stream()) != 0) {
+    polyfile.discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", target.c_str());
+    return;
+  }
+  polyfile.commit();
 }
 
 bool postscript_device() { return curr_scene && curr_scene->output_device == LX_DEVICE_POSTSCRIPT; }
@@ -195,6 +208,7 @@ bool postscript_device() { return curr_scene && curr_scene->output_device == LX_
 }  // namespace
 
 void LX_Set_Cubical_Row_Store(void (*store)(int row, const float* rgba, int width)) { cubical_row_store = store; }
+
 
 void LX_Add_Device_Driver(LX_Output_Driver_Struct* driver) {
   if (!driver || std::find(client_drivers.begin(), client_drivers.end(), driver) != client_drivers.end()) return;

@@ -290,6 +290,19 @@ class Release_Beside {
 
 }  // namespace
 
+void LX_Abandon_Frame() {
+  struct Aborting {
+    std::int16_t was = Lv_Doing_Abort;
+    Aborting() { set(1); }
+    ~Aborting() { set(was); }
+    void set(std::int16_t on) {
+      Lv_Doing_Abort = on;
+      if (Lv_Rodi) Lv_Rodi->aborting = on;
+    }
+  } aborting;
+  close_pipeline();
+}
+
 int close_pipeline() {
   End_SendPolyDataDirectlyToHost();
   if (!Lv_Render.pipeline_open || !curr_scene) return 0;
@@ -329,9 +342,11 @@ int close_pipeline() {
   // on a thread of their own while the frame is written.
   Release_Beside release;
   if (mode == LX_RENDER_RAYTRACE && !aborting && !polyfile) release.start();
-  if (mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) flush_output_device();
+  // A frame given up (a fatal report, memory run short) is not written: the
+  // old file stays, and the device closes without it.
+  if (!aborting && mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) flush_output_device();
   release.finish();
-  if (Lv_Device_Open && s->close_device && !custom_without_device(mode)) close_output_device();
+  if (Lv_Device_Open && (s->close_device || aborting) && !custom_without_device(mode)) close_output_device();
   close_pipeline_common_deinit();
   if (mode != LX_RENDER_RAYTRACE) finish_walk_tree(&render_wt_info);
   if (!polyfile) {
@@ -356,13 +371,15 @@ int close_pipeline() {
   shutdown_background();
   Stop_ZScanline_Threads();
   LX_Tell_User_Interrupt_Handler(LX_INTERRUPT_END, -1, -1, nullptr);
-  if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_PIPELINE_CLOSED", "close_pipeline()");
   displaying_pick_changed = 0;
   displaying_selected = 0;
   doing_area_render = 0;
   // The instances may go before the next frame.
   Lv_Render.current_instance = nullptr;
   Lv_Render.pipeline_open = 0;
+  // Said once the pipeline is closed: the saying may run short of memory.
+  // A frame given up closes without a word.
+  if (!s->quiet && !aborting) Lx_Report_Error(LX_INFO, "INFO_PIPELINE_CLOSED", "close_pipeline()");
   return 0;
 }
 

@@ -70,6 +70,10 @@ int open_pipeline(std::int16_t eye_token);
 // Ends a pass: 1 when the custom renderer wants another pass (walk again and
 // close again), 0 when the frame is finished or the pipeline was not open.
 int close_pipeline();
+// Closes the pipeline as a fatal report does: the frame not written (its
+// old file stays) and the device closed. For a shortage that leaves a
+// render as std::bad_alloc, which runs no report's recovery.
+void LX_Abandon_Frame();
 void open_pipeline_common_init();
 void close_pipeline_common_deinit();
 

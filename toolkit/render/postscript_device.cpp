@@ -82,10 +82,7 @@ int LX_PS_Close(bool keep) {
     return 0;
   }
   REMOTE_FPUTS("%%EOF\n", ps_file.stream());
-  const std::string target = ps_file.target();
-  if (ps_file.commit()) return 0;
-  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_PS_WRITE", "LX_PS_Close()", target.c_str());
-  return 1;
+  return ps_file.commit() ? 0 : 1;
 }
 
 void ps_newpath(FILE* stream, int, const LX_Poly_Pipeline_Info*) {

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <limits>
 #include <algorithm>
+#include <new>
 
 #include "toolkit/animation/scene_eval.h"
 #include "toolkit/render/display.h"
+#include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
@@ -145,7 +147,7 @@ bool builds_maps(const LX_Scene* s) {
   return scanline_mode && s->shading == 376;
 }
 
-int render(Render_Request& r) {
+int render_steps(Render_Request& r) {
   const LX_Scene* s = curr_scene;
   LX_Render_Steps& steps = Lv_Render_Steps;
   // Stamps not made yet are made before any rendering thread samples one.
@@ -164,6 +166,18 @@ int render(Render_Request& r) {
   else if (r.instance) result = steps.display_subset_of_children(r.instance, record);
   else result = steps.display_children(record);
   return r.statistics ? steps.stuff_rendering_statistics(r.statistics) : result;
+}
+
+// A shortage that leaves a render as std::bad_alloc is said where it is
+// caught (as one that left the frame whole once it was in place); a frame
+// not yet written goes without being written.
+int render(Render_Request& r) {
+  try {
+    return render_steps(r);
+  } catch (const std::bad_alloc&) {
+    LX_Abandon_Frame();
+    throw;
+  }
 }
 
 // The optional name of MIPMAPS, IMAGES, AUTOCUBENVMAPS, AUTOREFLECTMAPS:

@@ -55,36 +55,59 @@ Block_Header* Allocate_Block_Header() {
   return h;
 }
 
+namespace {
+
+// A new array's table with its first header, published only once both are
+// made: a shortage reported while one of them is asked for frees the frame's
+// arrays on its way out, and must not meet a table without its header.
+Block_Header** new_table(const char* caller) {
+  auto* table = static_cast<Block_Header**>(LX_Alloc_Mem(caller, 1, 0, sizeof(Block_Header*) * kTableStep));
+  struct Unless_Kept {
+    Block_Header** table;
+    ~Unless_Kept() {
+      if (table) LX_Free_Mem(table, static_cast<std::int64_t>(sizeof(Block_Header*)) * kTableStep);
+    }
+  } guard{table};
+  Block_Header* first = Allocate_Block_Header();
+  first->table_capacity = kTableStep;
+  first->slots_in_use = 1;
+  first->hint = 0;
+  first->headers = 1;
+  table[0] = first;
+  guard.table = nullptr;
+  return table;
+}
+
+bool usable(const Block_Header* h) { return h && (!h->data || h->free_count > 0); }
+
+// The slot of a header with room, or -1 with *empty_slot the lowest empty
+// slot (-1 none). Only a table with room somewhere is searched.
+int header_with_room(Block_Header** table, int* empty_slot) {
+  Block_Header* head = table[0];
+  *empty_slot = -1;
+  if (head->hint >= 0 && head->hint < head->slots_in_use && usable(table[head->hint])) return head->hint;
+  head->hint = -1;
+  if (head->array_free == 0 && head->data && head->headers == head->slots_in_use) return -1;
+  for (int i = head->slots_in_use - 1; i >= 0; --i) {
+    if (!table[i]) {
+      *empty_slot = i;
+      continue;
+    }
+    if (usable(table[i])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
   const char* caller = "Get_Block_Element()";
   element_size = (element_size + kWord - 1) / kWord * kWord;
-  if (!*array) {
-    *array = static_cast<Block_Header**>(LX_Alloc_Mem(caller, 1, 0, sizeof(Block_Header*) * kTableStep));
-    Block_Header* first = Allocate_Block_Header();
-    first->table_capacity = kTableStep;
-    first->slots_in_use = 1;
-    first->hint = 0;
-    (*array)[0] = first;
-  }
+  if (!*array) *array = new_table(caller);
   Block_Header** table = *array;
   Block_Header* head = table[0];
-  const auto usable = [](const Block_Header* h) { return h && (!h->data || h->free_count > 0); };
-  int chosen = -1;
-  if (head->hint >= 0 && head->hint < head->slots_in_use && usable(table[head->hint])) chosen = head->hint;
   int empty_slot = -1;
-  if (chosen < 0) {
-    head->hint = -1;
-    for (int i = head->slots_in_use - 1; i >= 0; --i) {
-      if (!table[i]) {
-        empty_slot = i;
-        continue;
-      }
-      if (usable(table[i])) {
-        chosen = i;
-        break;
-      }
-    }
-  }
+  int chosen = header_with_room(table, &empty_slot);
   if (chosen < 0) {
     if (empty_slot < 0) {
       if (head->slots_in_use >= head->table_capacity) {
@@ -93,14 +116,17 @@ void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
         std::memcpy(grown, table, sizeof(Block_Header*) * head->table_capacity);
         LX_Free_Mem(table, table_bytes(head));
         *array = table = grown;
-        head->table_capacity = static_cast<std::int16_t>(capacity);
+        head->table_capacity = capacity;
       }
-      empty_slot = head->slots_in_use++;
+      empty_slot = head->slots_in_use;
     }
+    // The slot is counted once its header is there.
     table[empty_slot] = Allocate_Block_Header();
+    ++head->headers;
+    if (empty_slot == head->slots_in_use) ++head->slots_in_use;
     chosen = empty_slot;
   }
-  head->hint = static_cast<std::int16_t>(chosen);
+  head->hint = chosen;
   Block_Header* h = table[chosen];
   if (!h->data) {
     int n = per_block;
@@ -119,6 +145,7 @@ void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
     h->block_size = size;
     h->element_size = element_size;
     h->free_list = -1;
+    head->array_free += n;
   }
   std::int64_t slot;
   if (h->free_list >= 0) {
@@ -128,6 +155,7 @@ void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
     slot = h->per_block - h->free_count;
   }
   --h->free_count;
+  --head->array_free;
   unsigned char* at = h->data + slot * slot_size(h);
   *word_of(at) = chosen;
   return at + kWord;
@@ -167,13 +195,16 @@ void Free_Block_Element(Block_Array* array, void* element) {
   if (h->free_count < h->per_block) {
     *word_of(at) = h->free_list;
     h->free_list = static_cast<std::int64_t>((a - base) / static_cast<std::uintptr_t>(slot_size(h)));
-    head->hint = static_cast<std::int16_t>(index);
+    head->hint = static_cast<std::int32_t>(index);
+    ++head->array_free;
     return;
   }
+  head->array_free -= h->per_block - 1;
   free_storage(h);
   if (index == 0) return;
   LX_Free_Mem(h, sizeof(Block_Header));
   table[index] = nullptr;
+  --head->headers;
   if (index == head->slots_in_use - 1) --head->slots_in_use;
   if (head->hint == index) head->hint = -1;
 }

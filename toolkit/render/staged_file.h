@@ -21,8 +21,8 @@ class LX_Staged_File {
   // `target` is replaced itself (a name a scene gives, kept in its folder).
   bool open(const std::string& target, const char* caller, bool through_links = true);
   // Closes and renames it over the target, which the run then counts as
-  // its own output; false, with nothing left
-  // behind, when the stream took an error or the rename failed.
+  // its own output; false, with nothing left behind, after a report naming
+  // the target and the cause, when a write failed or the rename did.
   bool commit();
   // Closes and removes the temporary file.
   void discard();

@@ -17,9 +17,12 @@
 #include "toolkit/render/staged_file.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/write_fence.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
@@ -226,8 +229,7 @@ void write_depth_map() {
     if (sixteen) REMOTE_FPRINTF(f, "%d\n", z16_buf[k]);
     else REMOTE_FPRINTF(f, "%.10g\n", static_cast<double>(zfloat_buf[k]));
   }
-  if (!out.commit())
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, name, "the depth map is not written");
+  out.commit();
 }
 
 }  // namespace
@@ -235,18 +237,11 @@ void write_depth_map() {
 int zbuf_ox() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_x) : 1; }
 int zbuf_oy() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_y) : 1; }
 bool zbuf_depth_tested() { return curr_scene->render_level == LX_RENDER_ZBUFFER; }
-bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] == 0; }
+bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] != 0; }
 
 bool zbuf_safe_output_name(const char* name) {
-  if (!name || !*name || name[0] == '/' || std::strchr(name, '~')) return false;
-  const std::string s(name);
-  std::size_t p = 0;
-  while (p <= s.size()) {
-    const std::size_t q = std::min(s.find('/', p), s.size());
-    if (s.compare(p, q - p, "..") == 0) return false;
-    p = q + 1;
-  }
-  return s.back() != '/';
+  // While a script runs, the opening judges where a name leads.
+  return name && *name && name[std::strlen(name) - 1] != '/' && (LX_Write_Fence_Set() || LX_Is_Confined_Name(name));
 }
 
 bool zbuf_pixel_passes(int x, int y, double depth, bool strict) {
@@ -333,9 +328,9 @@ void close_zbuffer() {
   pixel_buf.release();
   free_painters_list();
   free_eye_to_primitive_matrices();
-  if (zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER)
-    Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
+  const bool said = zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER && !Lv_Doing_Abort;
   zbuf_open = false;
+  if (said) Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
 }
 
 int LX_Zbuffer_Is_Open() { return zbuf_open ? 1 : 0; }

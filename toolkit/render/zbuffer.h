@@ -27,6 +27,8 @@ void free_painters_list();
 // The oversampling factors in effect (1 when anti-aliasing is not active).
 int zbuf_ox();
 int zbuf_oy();
-// The safe form of a name a script gives for a file we write: relative,
-// no ".." part, no "~"; else empty.
+// Whether a name the scene holds for a file we write (a depth or shadow
+// map): while a script runs, any file name, which the opening judges
+// (write_fence.h); else one below the working folder by its form
+// (LX_Is_Confined_Name).
 bool zbuf_safe_output_name(const char* name);

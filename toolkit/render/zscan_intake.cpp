@@ -4,6 +4,7 @@
 // frame.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 
@@ -114,7 +115,8 @@ void StartZScanline() {
     return;
   }
   LX_T_Init_Locks();
-  if (!LX_BLM_InitMemoryAllocator()) Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_MEMINIT", "StartZScanline()");
+  // The pool fails to start only for want of memory.
+  if (!LX_BLM_InitMemoryAllocator()) LX_Report_Memory_Shortage(LX_FATAL, "StartZScanline()", 0);
   alloc_arrays();
   ResetGlobals();
   edgenum = pointnum = 1;
@@ -200,7 +202,7 @@ LdMatrix* eye_to_primitive_matrix() {
 
 void free_eye_to_primitive_matrices() {
   if (curr_scene) Free_Instance_Eye2Primitive_Matrices();
-  std::deque<LdMatrix>().swap(other_eye_to_primitive);
+  other_eye_to_primitive.clear();  // which frees without taking memory
 }
 
 void PolyZScanline(LX_Poly_Pipeline_Info* poly, const LdHVector* ndc, int count, std::int16_t kinds,
@@ -345,24 +347,42 @@ void Add_Primitive_To_Yenter_List(Comm_Type* instance, LX_Prim_Node* primitive, 
   if (inverse_ctm) e->inverse_ctm = *static_cast<const LdMatrix*>(inverse_ctm), e->has_inverse = true;
 }
 
+// Descending by entry row, entries of one row in the order the list held
+// them: a merge sort of the list in place, bottom up, so that a frame of
+// many instances costs n log n and asks for no memory.
 void Sort_Primitive_Yenter_List() {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (Primitive_Yenter_Entry* e = Primitive_Yenter_List_Head; e && e->next; e = e->next) {
-      Primitive_Yenter_Entry* n = e->next;
-      if (e->entry_row >= n->entry_row) continue;
-      // Swap e and n in the list.
-      if (e->prev) e->prev->next = n;
-      else Primitive_Yenter_List_Head = n;
-      if (n->next) n->next->prev = e;
-      n->prev = e->prev;
-      e->next = n->next;
-      n->next = e;
-      e->prev = n;
-      swapped = true;
-      e = n;
+  Primitive_Yenter_Entry* list = Primitive_Yenter_List_Head;
+  if (!list || !list->next) return;
+  for (std::size_t run = 1;; run *= 2) {
+    Primitive_Yenter_Entry* head = nullptr;
+    Primitive_Yenter_Entry** tail = &head;
+    std::size_t merges = 0;
+    for (Primitive_Yenter_Entry* left = list; left;) {
+      ++merges;
+      Primitive_Yenter_Entry* right = left;
+      std::size_t left_size = 0;
+      while (right && left_size < run) right = right->next, ++left_size;
+      std::size_t right_size = run;
+      // On equal rows the left run's entry, which came first, goes first.
+      while (left_size > 0 || (right_size > 0 && right)) {
+        Primitive_Yenter_Entry* taken;
+        if (left_size == 0 || (right_size > 0 && right && right->entry_row > left->entry_row)) {
+          taken = right, right = right->next, --right_size;
+        } else {
+          taken = left, left = left->next, --left_size;
+        }
+        *tail = taken;
+        tail = &taken->next;
+      }
+      left = right;
     }
+    *tail = nullptr;
+    list = head;
+    if (merges <= 1) break;
   }
+  Primitive_Yenter_Entry* previous = nullptr;
+  for (Primitive_Yenter_Entry* e = list; e; e = e->next) e->prev = previous, previous = e;
+  Primitive_Yenter_List_Head = list;
 }
 
 void Process_Next_Primitive_in_Yenter_List(Primitive_Yenter_Entry* e) {

@@ -19,10 +19,16 @@ struct Segment;
 // in use, the next free slot while free) followed by the element, so that
 // elements stay aligned for the pointers they hold.
 struct Block_Header {
-  std::int16_t table_capacity;  // slot 0 only: slots in the table
-  std::int16_t slots_in_use;    // slot 0 only: highest used slot + 1
-  std::int16_t hint;            // slot 0 only: slot to try first, -1 none
-  std::int32_t free_count;      // elements not in use
+  // Slot 0 only: slots in the table, the highest used slot + 1, the slot
+  // to try first (-1 none), the headers in the table and the free
+  // elements of every block with storage (a table of many full blocks is
+  // not searched for room it has not got).
+  std::int32_t table_capacity;
+  std::int32_t slots_in_use;
+  std::int32_t hint;
+  std::int32_t headers;
+  std::int64_t array_free;
+  std::int32_t free_count;  // elements not in use
   std::int32_t per_block;       // 0 before the storage exists
   std::int64_t block_size;
   std::int32_t element_size;

@@ -95,11 +95,12 @@ void count_free(std::int64_t bytes) {
 
 bool grow_table() {
   const int capacity = pool.capacity + LX_BLM_TABLE_STEP;
+  // The free-start lists first: a shortage there leaves the table as it was.
+  pool.free_starts.resize(static_cast<std::size_t>(capacity));
   auto** table = new (std::nothrow) Block*[static_cast<std::size_t>(capacity)]();
   if (!table) return false;
   if (pool.table) std::copy(pool.table, pool.table + pool.capacity, table);
   delete[] pool.table;
-  pool.free_starts.resize(static_cast<std::size_t>(capacity));
   count_alloc(static_cast<std::int64_t>(sizeof(Block*)) * LX_BLM_TABLE_STEP);
   pool.table = table;
   pool.capacity = capacity;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 namespace {
 
 LX_Env_Var* g_env = nullptr;
+std::atomic<std::uint64_t> g_changes{0};
 
 LX_Env_Var* find(const char* name) {
   for (LX_Env_Var* v = g_env; v; v = v->next)
@@ -59,6 +61,7 @@ int Lx_Set_Environment(const char* name, const char* value) {
   LX_Init_Lx_Function("Lx_Set_Environment()");
   if (!name || !value) return Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_NULL_PTR", "Lx_Set_Environment()");
   if (!*name) return Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "Lx_Set_Environment()");
+  ++g_changes;
   if (LX_Env_Var* v = find(name)) {
     LX_Repoint_String(&v->value, value);
     return 0;
@@ -108,7 +111,10 @@ void LX_Init_Root_Directories(const char* home, const char* working_dir) {
   }
 }
 
+std::uint64_t LX_Environment_Changes() { return g_changes.load(); }
+
 void LX_Delete_Env() {
+  ++g_changes;
   while (g_env) {
     LX_Env_Var* next = g_env->next;
     LX_Free_String(&g_env->name);

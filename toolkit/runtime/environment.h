@@ -1,5 +1,6 @@
 // The toolkit's table of LM_ settings and the confirmation handler slot.
 #pragma once
+#include <cstdint>
 
 #include "toolkit/runtime/api/lx_environment.h"
 
@@ -15,6 +16,10 @@ extern LX_User_Confirmation_Handler Lv_User_Confirmation_Handler;
 // The table's value of name, else the process environment's, else null;
 // no entry guard (for the search-path code and the error reporter).
 const char* LX_Environment_Value(const char* name);
+
+// How many times the table has changed (a setting set, the table emptied):
+// what was learnt of the settings holds while this stays the same.
+std::uint64_t LX_Environment_Changes();
 
 // Lx_Set_Environment(name, process value or fallback).
 void LX_Init_One_Env_Var(const char* name, const char* fallback);

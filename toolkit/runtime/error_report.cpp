@@ -133,8 +133,20 @@ void queue_fatal(const LdErrorReport& report) {
   if (!ring().fatal) ring().fatal = LX_Queued_Report{report.type, report.label, report.text};
 }
 
+// A text of more than LX_MESSAGE_LIMIT characters, cut there (at the start
+// of a character of several bytes it would split), with its line feed.
+bool cut_to_limit(std::string_view text, std::string& cut) {
+  constexpr std::size_t kLimit = LX_MESSAGE_LIMIT;
+  if (text.size() <= kLimit) return false;
+  std::size_t end = kLimit - 1;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  cut.assign(text.substr(0, end)).push_back('\n');
+  return true;
+}
+
 void call_handler(int type, const char* key, const char* text) {
-  LdErrorReport report{type, key, text};
+  std::string cut;
+  LdErrorReport report{type, key, cut_to_limit(text, cut) ? cut.c_str() : text};
   if (Lv_Error_Handler) Lv_Error_Handler(&report);
 }
 
@@ -330,18 +342,21 @@ int LX_Retrieve_Err_Msg(const char* key, std::string& format) {
                                      [](const Message_Line& line, std::string_view k) { return line.key < k; });
     const bool has_key = at != file->keyed.end() && at->key == wanted;
     const std::uint32_t stop = has_key ? at->number : UINT32_MAX;
+    // A line is echoed by its first characters: it may be of any length.
+    constexpr std::size_t kShownLine = 255;
     for (const Message_Line& bad : file->without_text) {
       if (bad.number >= stop) break;
-      LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
+      LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s%s\n",
                                                   caller, name.c_str(), static_cast<int>(bad.number),
-                                                  std::string(bad.key).c_str()));
+                                                  std::string(bad.key.substr(0, kShownLine)).c_str(),
+                                                  bad.key.size() > kShownLine ? "..." : ""));
     }
     if (has_key) {
       const int number = static_cast<int>(at->number);
       const std::string text = LX_Message_From_File(at->text);
       // A file may change the wording, never what printf reads.
       if (LX_Format_Compatible(text.c_str(), builtin)) {
-        format = text;
+        format = LX_Bound_Format_Fields(text, LX_MESSAGE_LIMIT);
         return 0;
       }
       LX_Deliver_Notice(LX_RECOVERABLE,
@@ -440,6 +455,7 @@ int Lx_Report_Error(int type, const char* key, ...) {
   text += LX_VFormat(format.c_str(), ap);
   va_end(ap);
   if (text.empty() || text.back() != '\n') text += '\n';
+  if (std::string cut; cut_to_limit(text, cut)) text = std::move(cut);
 
   LdErrorReport report{type, label, text.c_str()};
   {

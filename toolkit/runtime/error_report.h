@@ -10,6 +10,10 @@
 
 // Keys longer than this less one are cut in the last-error record.
 inline constexpr int LX_ERROR_KEY_SIZE = 60;
+// The most characters a report's text holds, its last line feed among
+// them: a longer one is cut there, however its text and arguments came to
+// be so long (a message-file text of wide fields, a long name).
+inline constexpr int LX_MESSAGE_LIMIT = 1023;
 // The deferred-report ring: one slot always stays free, so it holds 19.
 inline constexpr int LX_ERROR_QUEUE_SLOTS = 20;
 

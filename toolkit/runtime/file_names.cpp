@@ -244,3 +244,62 @@ std::string LX_Whole_Name(const std::string& path) {
   const std::filesystem::path whole = std::filesystem::absolute(path, ec);
   return ec ? path : whole.lexically_normal().string();
 }
+
+std::string LX_Folder_Of_File(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path.empty() ? "." : path, ec);
+  if (ec) return std::string();
+  std::string folder = whole.lexically_normal().parent_path().string();
+  return folder.empty() ? std::string("/") : folder;
+}
+
+std::string LX_Join_To_Folder(const std::string& folder, const std::string& name) {
+  std::string joined = LX_Unix_Separators(name);
+  if (folder.empty() || joined.empty() || LX_Check_Filename_Abs_Rel(joined.c_str())) return joined;
+  return folder + (is_sep(folder.back()) ? "" : "/") + joined;
+}
+
+bool LX_Is_Absolute_Name(const std::string& name) {
+  return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+}
+
+namespace {
+
+// The path with its links resolved as far as it exists: a reader joins a
+// reference to the folder it opened the file from, and the system then
+// walks "..", so both ends are taken as the system sees them.
+std::filesystem::path walked(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(path.empty() ? "." : path, ec);
+  if (ec) return std::filesystem::path(path).lexically_normal();
+  std::filesystem::path real = std::filesystem::weakly_canonical(whole, ec);
+  return ec ? whole.lexically_normal() : real;
+}
+
+}  // namespace
+
+std::string LX_Path_From(const std::string& written_file, const std::string& path, bool whole) {
+  const std::filesystem::path image = walked(path);
+  if (whole) return image.generic_string();
+  const std::filesystem::path folder = walked(written_file.empty() ? std::string("./-") : written_file).parent_path();
+  auto i = image.begin(), f = folder.begin();
+  int shared = 0;
+  for (; i != image.end() && f != folder.end() && *i == *f; ++i, ++f) ++shared;
+  if (shared <= 1) return image.generic_string();
+  const std::filesystem::path relative = image.lexically_relative(folder);
+  return relative.empty() ? image.generic_string() : relative.generic_string();
+}
+
+std::string LX_Unix_Separators(std::string name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+std::string LX_Temporary_Folder() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) return "/tmp";
+  // Whole: an import runs in its input's folder, and a signal handler
+  // must still find the files made there.
+  return LX_Whole_Name(folder);
+}

@@ -7,7 +7,9 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
 
@@ -16,19 +18,15 @@ struct Extension_Code {
   std::int16_t code;
 };
 
-// Four-character extensions are tried first, then five, then six.
+// The one table of image extensions, for a name whose file says nothing
+// of its type (toolkit/images asks a file's bytes first).
 constexpr Extension_Code kFileTypes[] = {
-    {".tif", 445},  {".tga", 543},  {".jpg", 791},  {".bmp", 792},   {".gif", 544},  {".fli", 644},
-    {".flc", 644},  {".cel", 644},  {".iff", 809},  {".ham", 809},   {".lbm", 809},  {".pic", 821},
-    {".rgb", 840},  {".int", 840},  {".psd", 841},  {".img", 842},   {".tiff", 445}, {".jpeg", 791},
-    {".flic", 644}, {".rgba", 840}, {".inta", 840}, {".targa", 543},
+    {".tif", 445},  {".tiff", 445}, {".tga", 543},  {".targa", 543}, {".jpg", 791},  {".jpeg", 791},
+    {".bmp", 792},  {".dib", 792},  {".gif", 544},  {".fli", 644},   {".flc", 644},  {".cel", 644},
+    {".flic", 644}, {".iff", 809},  {".ham", 809},  {".lbm", 809},   {".pic", 821},  {".rgb", 840},
+    {".rgba", 840}, {".sgi", 840},  {".bw", 840},   {".int", 840},   {".inta", 840}, {".psd", 841},
+    {".img", 842},
 };
-
-std::string lower(const char* name) {
-  std::string s(name ? name : "");
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool ends_with(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
@@ -37,7 +35,7 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }  // namespace
 
 int LX_Find_File_Type(const char* name, std::int16_t* code) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name ? name : "");
   for (const Extension_Code& e : kFileTypes) {
     if (ends_with(n, e.extension)) {
       *code = e.code;
@@ -54,29 +52,16 @@ int LX_Determine_File_Type(const char* name, std::int16_t* code) {
 }
 
 int Lx_Determine_Image_File_Type(const char* name, LdToken* token) {
-  const std::string n = lower(name);
-  struct Tail {
-    const char* tail;
-    const LdToken* token;
-  };
-  const Tail four[] = {
-      {".tif", &Lt_TIFF}, {".tga", &Lt_TARGA},   {".jpg", &Lt_JPEG},   {".gif", &Lt_GIF},    {".fli", &Lt_FLIC},
-      {".flc", &Lt_FLIC}, {".cel", &Lt_FLIC},    {".iff", &Lt_IFF},    {".lbm", &Lt_IFF},    {".ham", &Lt_IFF},
-      {".bmp", &Lt_BMP},  {".dib", &Lt_BMP},     {".pic", &Lt_SOFTPIC}, {".rgb", &Lt_SGIIMG}, {".int", &Lt_SGIIMG},
-      {".psd", &Lt_PSD},  {".img", &Lt_EIIMG},
-  };
-  if (n.size() >= 4) {
-    const std::string_view last4 = std::string_view(n).substr(n.size() - 4);
-    for (const Tail& t : four) {
-      if (last4 == t.tail) {
-        *token = *t.token;
-        return 0;
-      }
-    }
-    if (ends_with(n, ".jp") || ends_with(n, ".j")) {
-      *token = Lt_JPEG;
-      return 0;
-    }
+  std::int16_t code = 0;
+  if (LX_Find_File_Type(name, &code) == 0) {
+    *token = Convert_ImageFileType_To_LdToken(code);
+    return 0;
+  }
+  // A name cut short of its extension ("photo.jp") is taken for a JPEG.
+  const std::string n = LX_Lower_Case(name ? name : "");
+  if (n.size() >= 4 && (ends_with(n, ".jp") || ends_with(n, ".j"))) {
+    *token = Lt_JPEG;
+    return 0;
   }
   *token = Lt_TIFF;
   return 1;

@@ -21,13 +21,32 @@ extern long lx_search_questions;
 // named beside test.png); *found_path is the file's real name.
 FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confirm, const char* variable,
                                    std::string* found_path);
+// LX_Search_Open_File, and LX_Search_Open_File_Any_Case, for reading a
+// name read from a file in
+// `folder` (whole): "." and the relative folders of the search lists stand
+// for that folder, not for the current one, so that what the name finds
+// does not hang on where the program stands.
+FILE* LX_Search_Open_File_From(const std::string& folder, const char* name, const char* mode, const char* variable,
+                               std::string* found_path);
+FILE* LX_Search_Open_File_Any_Case_From(const std::string& folder, const char* name, const char* mode,
+                                        const char* variable, std::string* found_path);
+// The entries of `folder` ("" the current one) whose names differ from
+// `name` only in case (the name itself among them when it is there). A
+// listing is kept while the folder stays as it was, so that the names one
+// run looks up in a folder cost one listing of it.
+std::vector<std::string> LX_Folder_Names_Any_Case(const std::string& folder, std::string_view name);
 FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
                                    const char* variable, std::string* found_path);
 // The folders a read of a relative name searches along `variable` (its
 // list, or the current folder when it is not set; then
 // LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
-// current folder's path; PATH, which the search also tries, is left out.
-std::vector<std::string> LX_Search_Path_Folders(const char* variable);
+// current folder's path, or as `base` (and relative folders from it) for
+// a search from a file's folder; PATH, which the search also tries, is
+// left out.
+std::vector<std::string> LX_Search_Path_Folders(const char* variable, const std::string& base = {});
+// The folders one search list names, in order, their macros expanded;
+// nothing is added to them.
+std::vector<std::string> LX_Search_List_Folders(std::string_view list);
 // Opens `path` for reading, and then only when it is a regular file;
 // every read of a searched name goes through it.
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
@@ -107,6 +126,27 @@ void LX_Build_File_Path(const char* name, const char* directory, std::string& ou
 // A name however it is spelt, relative or whole, with "." or "..": whole
 // (from the current folder) and normal; as it stands when that fails.
 std::string LX_Whole_Name(const std::string& path);
+// The folder of the file at `path` (as the process opens it now), whole
+// and normal: the folder that the names the file holds are found from.
+std::string LX_Folder_Of_File(const std::string& path);
+// `name` joined to `folder` unless it is whole (absolute, "~", a drive or
+// UNC path) or `folder` is empty; '\' is taken as '/'.
+std::string LX_Join_To_Folder(const std::string& folder, const std::string& name);
+// True for a name that stands on its own: it begins with '/' or '\' or has
+// a drive letter ("C:...").
+bool LX_Is_Absolute_Name(const std::string& name);
+// The name with each '\' as '/'.
+std::string LX_Unix_Separators(std::string name);
+// The path by which a reader of the file `written_file` reaches the file
+// `path` (both as the process opens them; an empty written file stands
+// in the current folder): relative to the written file's folder, or whole
+// when `whole` is set or the two share nothing but the root (a climb to
+// the root is no more portable than the path itself). Links are taken as
+// the system walks them at both ends; '/' separates.
+std::string LX_Path_From(const std::string& written_file, const std::string& path, bool whole);
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else /tmp.
+std::string LX_Temporary_Folder();
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

@@ -2,14 +2,18 @@
 // to) and counts bytes in the current scene; the public trio never aborts.
 #include "toolkit/runtime/memory.h"
 
+#include <cxxabi.h>
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <typeinfo>
 #include <string>
 #include <utility>
 
@@ -144,6 +148,45 @@ void say_shortage(int severity, const char* key, const char* caller, Argument ar
   ++shortages_said;
 }
 
+// A shortage nothing can catch: one met in a static initialiser, before
+// the program's own start (its exception ends it by std::terminate), or
+// one so deep that no exception could be made for it (std::terminate
+// without one: the emergency pool the C++ runtime keeps for that could not
+// be had either). Said as a shortage before the toolkit starts is, from a
+// buffer of the stack: one message, the unfinished files removed (the
+// exit's own work), status 1. Any other end of std::terminate is as it was.
+std::terminate_handler previous_terminate = nullptr;
+
+bool memory_is_short() {
+  if (const std::type_info* thrown = abi::__cxa_current_exception_type())
+    return *thrown == typeid(std::bad_alloc) || *thrown == typeid(std::bad_array_new_length);
+  // No exception: one that could not be made, when not even a small block
+  // is to be had now.
+  void* probe = std::malloc(256);
+  std::free(probe);
+  return probe == nullptr;
+}
+
+[[noreturn]] void end_on_terminate() {
+  static bool ending = false;
+  if (!ending && memory_is_short()) {
+    ending = true;
+    std::free(std::exchange(reserve, nullptr));
+    char text[512];
+    std::snprintf(text, sizeof text, LX_Builtin_Message("FATAL_OUT_OF_MEMORY"), program_invocation_short_name);
+    LdErrorReport report{LX_FATAL, "FATAL_OUT_OF_MEMORY", text};
+    LX_Print_Error_Type(&report, stderr);  // ends the program
+  }
+  if (ending) std::_Exit(1);
+  (previous_terminate ? previous_terminate : std::abort)();
+  std::abort();
+}
+
+// First of the program's initialisers, so that those after it are covered.
+__attribute__((constructor(101))) void catch_shortages_at_start() {
+  previous_terminate = std::set_terminate(end_on_terminate);
+}
+
 }  // namespace
 
 void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing) {
@@ -152,8 +195,21 @@ void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes
   say_shortage(severity, key, caller, bytes);
 }
 
-void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const std::string& written) {
-  say_shortage(severity, "FATAL_OUT_OF_MEMORY_WRITTEN", caller, written.c_str());
+void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const char* written) {
+  say_shortage(severity, "FATAL_OUT_OF_MEMORY_WRITTEN", caller, written);
+}
+
+LX_Shortage_Watch::LX_Shortage_Watch()
+    : met_(LX_Memory_Shortages()), said_(LX_Memory_Shortages_Said()), outputs_(LX_Run_Output_Count()) {
+  LX_Keep_Memory_Reserve();
+}
+
+void LX_Shortage_Watch::Say(int severity, const char* caller, long long bytes) const {
+  if (Said()) return;
+  if (LX_Say_Shortage_After_Outputs(severity, caller, outputs_, "the files it wrote"))
+    LX_Note_Memory_Shortage();
+  else
+    LX_Report_Memory_Shortage(severity, caller, bytes);
 }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {

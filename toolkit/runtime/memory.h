@@ -61,7 +61,7 @@ std::int64_t LX_Memory_Shortages_Said();
 // Says a shortage met (and counted) once the files of a piece of work were
 // in place, naming the first of them: they are whole, the shortage is not
 // said as though they were lost ("FATAL_OUT_OF_MEMORY_WRITTEN").
-void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const std::string& written);
+void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const char* written);
 // True while a shortage is being said: what a fatal one sets going before
 // its message (the recovery of a running script) adds no word of its own.
 bool LX_Saying_Memory_Shortage();
@@ -75,14 +75,13 @@ void LX_Keep_Memory_Reserve();
 // was met while it ran, said or not, and it says a shortage once.
 class LX_Shortage_Watch {
  public:
-  LX_Shortage_Watch() : met_(LX_Memory_Shortages()), said_(LX_Memory_Shortages_Said()) { LX_Keep_Memory_Reserve(); }
+  LX_Shortage_Watch();
   bool Ran_Short() const { return LX_Memory_Shortages() != met_; }
   bool Said() const { return LX_Memory_Shortages_Said() != said_; }
   // Says that memory ran short (LX_Report_Memory_Shortage) unless that was
-  // said since the work began.
-  void Say(int severity, const char* caller, long long bytes = 0) const {
-    if (!Said()) LX_Report_Memory_Shortage(severity, caller, bytes);
-  }
+  // said since the work began; once files the work wrote were in place (a
+  // script's frames), that they are whole, naming the first.
+  void Say(int severity, const char* caller, long long bytes = 0) const;
   // Says so (Say) when the work ran short; whether it did.
   bool Say_If_Short(int severity, const char* caller) const {
     if (!Ran_Short()) return false;
@@ -92,6 +91,7 @@ class LX_Shortage_Watch {
 
  private:
   std::int64_t met_, said_;
+  std::size_t outputs_;  // the run's outputs when the work began
 };
 
 // Room for one element more, made before the work whose result is pushed:

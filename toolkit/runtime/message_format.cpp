@@ -75,6 +75,35 @@ bool LX_Format_Compatible(const char* candidate, const char* builtin) {
   return LX_Format_Arguments(builtin, &want) && want == have;
 }
 
+std::string LX_Bound_Format_Fields(std::string_view format, int most) {
+  std::string out;
+  out.reserve(format.size());
+  // Copies the digits at `i` (a width or a precision), no more than `most`.
+  const auto number = [&](std::size_t& i) {
+    const std::size_t start = i;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    const std::string_view digits = format.substr(start, i - start);
+    long long value = 0;
+    for (const char d : digits) value = value > most ? value : value * 10 + (d - '0');
+    out += value > most ? std::to_string(most) : std::string(digits);
+  };
+  for (std::size_t i = 0; i < format.size();) {
+    out += format[i];
+    if (format[i++] != '%') continue;
+    if (i < format.size() && format[i] == '%') {
+      out += format[i++];
+      continue;
+    }
+    while (i < format.size() && std::strchr("-+ #0'", format[i]) && format[i] != '\0') out += format[i++];
+    number(i);
+    if (i < format.size() && format[i] == '.') {
+      out += format[i++];
+      number(i);
+    }
+  }
+  return out;
+}
+
 std::string LX_Message_File_Text(std::string_view text) {
   std::string line;
   line.reserve(text.size());

@@ -16,6 +16,12 @@ bool LX_Format_Arguments(const char* format, std::string* kinds);
 // text, only a candidate that consumes nothing is accepted.
 bool LX_Format_Compatible(const char* candidate, const char* builtin);
 
+// The format with each field width and precision above `most` made `most`:
+// a report holds no more than that, so a message-file text's wider field
+// ("%99999999s") would only cost the time and memory of the part cut off.
+// Conversions are those LX_Format_Arguments takes.
+std::string LX_Bound_Format_Fields(std::string_view format, int most);
+
 // A message text as a line of a message file holds it, and back: a line
 // feed, a tab, a carriage return and a backslash are written "\\n", "\\t",
 // "\\r" and "\\\\", so that a text of several lines fits on one. A

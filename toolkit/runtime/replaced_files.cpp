@@ -25,10 +25,13 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/set_publication.h"
+#include "toolkit/runtime/write_fence.h"
 
 long lx_output_names_made_whole = 0;
 
 namespace {
+
+long files_into_standard_output = 0;
 
 namespace fs = std::filesystem;
 
@@ -158,6 +161,9 @@ std::string LX_Replacement_Temporary_Name(const std::string& target) {
 int LX_Replacement::prepare(const std::string& path, bool through_links) {
   Discard();
   refused_folder_.clear();
+  temporary_folder_.clear();
+  fenced_ = !LX_Write_Fence_Allows(path, through_links);
+  if (fenced_) return EACCES;
   std::string target;
   if (const int error = LX_Replacement_Target(path, &target, through_links)) return error;
   struct stat st {};
@@ -175,18 +181,48 @@ int LX_Replacement::prepare(const std::string& path, bool through_links) {
   return 0;
 }
 
+int LX_Replacement::make_stream_temporary() {
+  // Never renamed, so it may be made anywhere: beside the name asked for,
+  // where the output was asked to go, when that is a file (standard output
+  // sent to a log); in the temporary folder when it is a stream, whose
+  // folder (/dev, a pipe's) is no place for files, or when the folder
+  // beside takes no new file.
+  std::string folders[2];
+  int count = 0;
+  if (!stream_.Open()) folders[count++] = folder_of(asked_);
+  std::string spare = LX_Temporary_Folder();
+  if (spare.empty() || spare.back() != '/') spare += '/';
+  folders[count++] = std::move(spare);
+  const std::string name = name_of(asked_);
+  int error = 0;
+  for (int f = 0; f < count; ++f) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary = LX_Replacement_Temporary_Name(folders[f] + name);
+      // Private: it is read only to be copied.
+      const int fd = create_guarded(temporary, 0600, &guard_);
+      if (fd >= 0) {
+        temporary_ = std::move(temporary);  // takes no memory: a shortage here would lose the name
+        return fd;
+      }
+      error = errno;
+      if (error != EEXIST) break;
+    }
+  }
+  temporary_folder_ = folders[count - 1].empty() ? "." : folders[count - 1];
+  errno = error;
+  return -1;
+}
+
 int LX_Replacement::make_temporary() {
-  // A file given to a descriptor at the end is made beside the name asked
-  // for, where the output was asked to go.
-  const std::string& beside = descriptor_ >= 0 ? asked_ : target_;
+  if (descriptor_ >= 0 || stream_.Open()) return make_stream_temporary();
   struct stat old {};
-  const bool replacing = descriptor_ < 0 && ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   int fd = -1;
   std::string temporary;
   // Made new, never an existing file or link; private until its mode is
   // set, so a private file's replacement is never readable by others.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = LX_Replacement_Temporary_Name(beside);
+    temporary = LX_Replacement_Temporary_Name(target_);
     if ((fd = create_guarded(temporary, replacing ? 0600 : 0666, &guard_)) >= 0) break;
     const int error = errno;
     if (replacing && (error == EACCES || error == EPERM)) {
@@ -232,27 +268,20 @@ int LX_Replacement::open_file() {
   if (!seeks_ || ::lseek(fd, 0, SEEK_CUR) >= 0) return fd;
   // A pipe would take the file up to the first seek back and no further:
   // it is made whole first, and its reader waits on the open stream.
-  stream_ = fd;
+  stream_ = LX_Waiting_Stream(fd);
   direct_ = false;
   const int temporary = make_temporary();
   if (temporary < 0) {
     const int error = errno;
-    ::close(stream_);
-    stream_ = -1;
+    stream_.Close();
     errno = error;
   }
   return temporary;
 }
 
-bool LX_Replacement::give_to_stream() {
-  if (descriptor_ == STDOUT_FILENO) std::fflush(stdout);
-  const int error = LX_Copy_Into_Descriptor(temporary_, stream_);
-  const bool closed = ::close(stream_) == 0 || errno == EINTR;
-  const int close_error = errno;
-  stream_ = -1;
-  Discard();
-  errno = error ? error : close_error;
-  return !error && closed;
+int LX_Replacement::opened(int fd) {
+  if (fd >= 0 && descriptor_ == STDOUT_FILENO) ++files_into_standard_output;
+  return fd;
 }
 
 int LX_Replacement::Create(const std::string& path, bool through_links, bool seeks) {
@@ -261,7 +290,7 @@ int LX_Replacement::Create(const std::string& path, bool through_links, bool see
     return -1;
   }
   seeks_ = seeks;
-  return open_file();
+  return opened(open_file());
 }
 
 FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links, bool seeks) {
@@ -294,6 +323,8 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links,
     const int error = errno;
     Discard();
     errno = error;
+  } else {
+    opened(0);
   }
   return stream;
 }
@@ -302,18 +333,19 @@ LX_Held_File LX_Replacement::held(const char* caller, const std::string& shown, 
   // Every copy made before the temporary and its guard move: a shortage
   // on the way leaves the file this replacement's, to be removed.
   std::string whole_asked = whole_name(asked_), whole_target = whole_name(target_);
-  const bool keep_old = descriptor_ < 0 && LX_Backup_When_Replaced::Wanted(target_, every_backup);
+  const bool keep_old =
+      descriptor_ < 0 && !stream_.Open() && LX_Backup_When_Replaced::Wanted(target_, every_backup);
   std::string asked = asked_, target = target_, shown_as = shown;
   LX_Held_File file{std::move(temporary_),  std::move(asked),       std::move(target),
                     std::move(guard_),      caller ? caller : "LX_Replacement()",
                     std::move(shown_as),    std::move(whole_asked), std::move(whole_target),
-                    keep_old,               descriptor_};
+                    keep_old,               descriptor_,            std::move(stream_)};
   temporary_.clear();
   return file;
 }
 
 bool LX_Replacement::Place(const char* caller, const std::string& shown) {
-  if (!innermost || direct_ || stream_ >= 0) return place_now(caller ? caller : "LX_Replacement()", shown, true);
+  if (!innermost || direct_) return place_now(caller ? caller : "LX_Replacement()", shown, true);
   if (temporary_.empty()) {
     errno = EBADF;
     return false;
@@ -334,7 +366,6 @@ bool LX_Replacement::place_now(const char* caller, const std::string& shown, boo
     errno = EBADF;
     return false;
   }
-  if (stream_ >= 0) return give_to_stream();
   // A set of one, put in place at once; the caller reports a failure.
   std::vector<LX_Held_File> one;
   one.reserve(1);
@@ -351,8 +382,7 @@ void LX_Replacement::Discard() {
   remove_quietly(temporary_);
   temporary_.clear();
   // A stream given nothing: its reader sees its end with no byte of the file.
-  if (stream_ >= 0) ::close(stream_);
-  stream_ = -1;
+  stream_.Close();
   direct_ = false;
   descriptor_ = -1;
   guard_.Forget();
@@ -360,7 +390,12 @@ void LX_Replacement::Discard() {
 
 void LX_Replacement::Report_Failure(const char* caller, const std::string& shown, int error) const {
   if (!error) error = EIO;
-  if (!refused_folder_.empty())
+  if (fenced_)
+    LX_Report_Fenced_Write(caller, shown);
+  else if (!temporary_folder_.empty())
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_STREAM_TEMPORARY", caller, shown.c_str(), temporary_folder_.c_str(),
+                    std::strerror(error));
+  else if (!refused_folder_.empty())
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_FOLDER_REFUSES", caller, shown.c_str(), refused_folder_.c_str(),
                     std::strerror(error));
   else
@@ -372,8 +407,28 @@ void LX_Remove_Held_Files(std::vector<LX_Held_File>& files) {
     remove_quietly(h.temporary);
     h.temporary.clear();
     h.guard.Forget();
+    h.stream.Close();
   }
 }
+
+LX_Waiting_Stream& LX_Waiting_Stream::operator=(LX_Waiting_Stream&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int LX_Waiting_Stream::Close() {
+  if (fd_ < 0) return 0;
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  // A close that a signal cut short has closed all the same.
+  return closed == 0 || errno == EINTR ? 0 : errno;
+}
+
+long LX_Files_Into_Standard_Output() { return files_into_standard_output; }
 
 LX_Output_Batch::LX_Output_Batch() : outer_(innermost) { innermost = this; }
 
@@ -420,4 +475,12 @@ std::string LX_Output_Content(const std::string& target) {
   LX_Output_Batch* owner = nullptr;
   const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
   return held ? held->temporary : target;
+}
+
+void LX_Note_Output_Made_As(const std::string& target, const std::string& made) {
+  LX_Output_Batch* owner = nullptr;
+  if (LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner))
+    held->made = made;
+  else
+    LX_Note_Run_Output_Made_As(target, made);
 }

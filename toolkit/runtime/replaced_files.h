@@ -38,6 +38,28 @@ int LX_Replacement_Target(const std::string& path, std::string* target, bool thr
 // shortened in it when the whole would not fit).
 std::string LX_Replacement_Temporary_Name(const std::string& target);
 
+// A stream that cannot seek (a pipe, a terminal), open for writing, that
+// takes a finished file once the file's set is in place: closed when it
+// goes, so that the reader of a set that stays out gets nothing.
+class LX_Waiting_Stream {
+ public:
+  LX_Waiting_Stream() = default;
+  explicit LX_Waiting_Stream(int fd) : fd_(fd) {}
+  LX_Waiting_Stream(LX_Waiting_Stream&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  LX_Waiting_Stream& operator=(LX_Waiting_Stream&& other) noexcept;
+  LX_Waiting_Stream(const LX_Waiting_Stream&) = delete;
+  LX_Waiting_Stream& operator=(const LX_Waiting_Stream&) = delete;
+  ~LX_Waiting_Stream() { Close(); }
+
+  bool Open() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // 0, or the errno of a close that failed.
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
 // A finished file waiting under its temporary name for its set to be put
 // in place.
 struct LX_Held_File {
@@ -53,6 +75,10 @@ struct LX_Held_File {
   std::string whole_target;
   bool keep_old;   // kept under a backup name when replaced (LX_Backup_When_Replaced)
   int descriptor;  // >= 0: given to this descriptor of ours instead of renamed
+  // Open: given to this stream once the rest of the set is in place (and
+  // `descriptor`, when it is one of ours, names where the stream came from).
+  LX_Waiting_Stream stream;
+  std::string made = std::string();  // what it is made from and how (LX_Note_Output_Made_As)
 };
 
 // Removes the temporaries of files held (what a failed set, a shortage or
@@ -75,20 +101,24 @@ class LX_Replacement {
   }
   ~LX_Replacement() { Discard(); }
 
-  // Checks `path` (LX_Replacement_Target) and creates the temporary file
+  // Checks `path` (LX_Replacement_Target, and while a script runs the
+  // folder it writes below, write_fence.h) and creates the temporary file
   // beside its target, known to the signal guard: with the mode of the file
   // it replaces, and its owner and group where this user may give them; a
   // new file takes its mode from the umask. An existing device or pipe is
   // opened as it is instead, and a descriptor of this process that is not
   // a file is written into. One that is a file (standard output sent to a
   // file, named as /dev/stdout) takes the whole output at its place once it
-  // is put in place, from a temporary beside the name asked for. The
+  // is put in place, from a private temporary beside the name asked for
+  // (in the temporary folder, LX_Temporary_Folder, where that folder takes
+  // no new file). The
   // descriptor, open for writing (the caller closes it), or -1 with errno
   // set (Report_Failure says why). A writer that `seeks` (back to fill in
   // a size or an offset) writes a stream that cannot seek (a pipe, a
-  // terminal, standard output sent to one) whole first, into a temporary
-  // beside the name asked for, which Place then copies into the stream:
-  // its reader gets the whole file or, after a failure, nothing.
+  // terminal, standard output sent to one) whole first, into a private
+  // temporary in the temporary folder, which the stream takes once the
+  // file's set is in place: its reader gets the whole file or, after a
+  // failure, nothing.
   int Create(const std::string& path, bool through_links = true, bool seeks = false);
   // Create, with the file opened as a stream of the stream layer
   // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
@@ -97,7 +127,8 @@ class LX_Replacement {
 
   // Puts the closed temporary file in place: now, or, while a batch is
   // open, when the batch is put in place (a stream written whole first is
-  // given its copy now: a pipe's reader waits for it). False, with errno set and the
+  // given its copy once the rest of its set is in place, and nothing when
+  // the set stays out). False, with errno set and the
   // temporary removed, when the rename now fails (for the caller to
   // report); a held file that cannot be put in place later is reported by
   // the batch, naming `caller` and `shown`. Either way the file is then
@@ -112,8 +143,10 @@ class LX_Replacement {
   void Discard();
 
   // Reports, naming `caller` and `shown`, that Create failed with `error`:
-  // OUTERR_FILE_OPEN_WRITE, or OUTERR_FILE_FOLDER_REFUSES where the file
-  // may be written but its folder takes no new file beside it.
+  // OUTERR_FILE_OPEN_WRITE, OUTERR_FILE_FOLDER_REFUSES where the file
+  // may be written but its folder takes no new file beside it,
+  // OUTERR_STREAM_TEMPORARY where a stream's temporary could not be made,
+  // or ERR_SCRIPT_PATH where it lies outside the folder a script writes below.
   void Report_Failure(const char* caller, const std::string& shown, int error) const;
 
   const std::string& Target() const { return target_; }
@@ -130,22 +163,24 @@ class LX_Replacement {
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
     refused_folder_ = std::move(other.refused_folder_);
+    temporary_folder_ = std::move(other.temporary_folder_);
+    fenced_ = other.fenced_;
     direct_ = other.direct_;
     other.direct_ = false;
     descriptor_ = other.descriptor_;
     other.descriptor_ = -1;
-    stream_ = other.stream_;
-    other.stream_ = -1;
+    stream_ = std::move(other.stream_);
     seeks_ = other.seeks_;
     guard_ = std::move(other.guard_);
   }
   // Resolves `path` into target_ and says whether it is written into.
   int prepare(const std::string& path, bool through_links);
   int make_temporary();
+  // The temporary of a file a descriptor or stream takes at the end.
+  int make_stream_temporary();
   int open_file();  // the temporary, or the device itself
-  // Copies the temporary into the stream written whole first, and closes
-  // both; false with errno set.
-  bool give_to_stream();
+  // `fd`, counted when it leads into our standard output.
+  int opened(int fd);
   // A set of one, put in place now; `every_backup` when a backup wish
   // without a path counts for it.
   bool place_now(const char* caller, const std::string& shown, bool every_backup);
@@ -155,9 +190,11 @@ class LX_Replacement {
   std::string target_;
   std::string temporary_;
   std::string refused_folder_;  // set when only the folder refused the temporary
+  std::string temporary_folder_;  // set when a stream's temporary could be made nowhere: the last folder tried
+  bool fenced_ = false;         // refused: it lies outside the folder a script writes below
   bool direct_ = false;         // a device or pipe, written into
   int descriptor_ = -1;         // a descriptor of ours the target is (written into, or given the file at the end)
-  int stream_ = -1;             // a stream that cannot seek, given the temporary when it is placed
+  LX_Waiting_Stream stream_;    // a stream that cannot seek, given the temporary when its set is in place
   bool seeks_ = false;          // the writer seeks: a stream that cannot is written whole first
   LX_Unfinished_File guard_;
 };
@@ -183,6 +220,7 @@ class LX_Output_Batch {
  private:
   friend class LX_Replacement;
   friend std::string LX_Output_Content(const std::string& target);
+  friend void LX_Note_Output_Made_As(const std::string& target, const std::string& made);
   // The file of the open batches held for `path`, the latest first.
   static Held* find(const std::string& path, LX_Output_Batch** owner);
   std::vector<Held> held_;
@@ -218,9 +256,20 @@ class LX_Backup_When_Replaced {
   std::string name_;
 };
 
+// How many files the run has opened into its own standard output (named
+// as /dev/stdout, or through a link to it): a run that compares the count
+// at its end with the one at its start writes nothing after such a file.
+long LX_Files_Into_Standard_Output();
+
 // Where the new content of `target` is until it is put in place: its
 // temporary file while a batch holds it, else `target` itself.
 std::string LX_Output_Content(const std::string& target);
+
+// The file just placed for `target` (held for its set, or in place) was
+// made as `made` says (LX_Made_From of run_inputs.h): once in place, a
+// later export that would make the same file there takes it as it stands
+// (LX_Is_Run_Output_Made_As), with no copy and no backup.
+void LX_Note_Output_Made_As(const std::string& target, const std::string& made);
 
 // How many names of files held or looked up have been made whole (each asks
 // the system for the current folder); read by the tests of a lookup's cost.

@@ -2,6 +2,7 @@
 #include "toolkit/runtime/run_inputs.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,12 +10,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/name_claims.h"
 
 namespace {
@@ -27,7 +31,12 @@ std::mutex inputs_lock;
 // The inputs and outputs noted, held for the run, so that no new file takes
 // one's inode (inputs_lock held).
 LX_File_Holds held;
-std::set<File_Id> inputs;
+// An input by what it is, whatever its change time says since (a touch, a
+// mode or a new link moves it); one on an overlay folder by its whole
+// resolved name too, where a change to a lower layer's file (a touch)
+// copies it up and may give it a new inode.
+std::set<LX_File_Identity> inputs;
+std::unordered_set<std::string> input_paths;
 std::atomic<int> refused{0};
 std::vector<std::string> input_folders;
 
@@ -36,6 +45,7 @@ struct Run_Output {
   std::string path;
   std::string key;  // the name in its resolved folder
   std::string source;
+  std::string made;  // what it was made from, and how (LX_Note_Output_Made_As)
 };
 std::vector<Run_Output> outputs;
 // Where in `outputs` each name and each file is (the latest).
@@ -44,8 +54,10 @@ std::map<File_Id, std::size_t> output_by_file;
 
 // The file `path` names now, held when `hold` (into `room` when given)
 // (inputs_lock held).
-bool identify(const std::string& path, File_Id* id, bool hold = false, LX_File_Holds::Room* room = nullptr) {
-  struct stat st {};
+bool identify(const std::string& path, File_Id* id, bool hold = false, LX_File_Holds::Room* room = nullptr,
+              struct stat* described = nullptr) {
+  struct stat own {};
+  struct stat& st = described ? *described : own;
   if (hold ? !held.Hold(path, &st, room) : path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   const LX_File_Identity file = LX_Identity_Of(st);
   // A held file's inode is no other file's for the run; a pipe's change
@@ -77,18 +89,52 @@ std::string output_key(const std::string& path) {
   return (fs::path(remembered) / whole.filename()).string();
 }
 
+// The whole name of a regular file with every link resolved; empty when
+// it cannot be told.
+std::string resolved_name(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  return ec ? std::string() : real.string();
+}
+
+bool on_overlay(const std::string& path) {
+  constexpr long kOverlay = 0x794c7630;  // the kernel's OVERLAYFS_SUPER_MAGIC
+  struct statfs fs {};
+  return ::statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kOverlay;
+}
+
+// Notes the input `path` names; a file the run wrote is none (inputs_lock
+// held).
+void note_input(const std::string& path, bool unless_written) {
+  File_Id id;
+  struct stat st {};
+  if (!identify(path, &id, true, nullptr, &st) || (unless_written && output_by_file.contains(id))) return;
+  inputs.insert(std::get<0>(id));
+  if (!S_ISREG(st.st_mode) || !on_overlay(path)) return;
+  if (std::string whole = resolved_name(path); !whole.empty()) input_paths.insert(std::move(whole));
+}
+
 }  // namespace
 
 void LX_Note_Run_Input(const std::string& path) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  File_Id id;
-  if (identify(path, &id, true)) inputs.insert(id);
+  note_input(path, false);
 }
 
 void LX_Note_Run_Side_Input(const std::string& path) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  File_Id id;
-  if (identify(path, &id, true) && !output_by_file.contains(id)) inputs.insert(id);
+  note_input(path, true);
+}
+
+void LX_Forget_Run_Input(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  struct stat st {};
+  // The file itself, not one a link there leads to.
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // A held file's inode stays its own: nothing new can take it.
+  if (held.Holds(LX_Identity_Of(st))) return;
+  inputs.erase(LX_Identity_Of(st));
+  input_paths.erase(resolved_name(path));
 }
 
 // Room made for an output noted later: its record, a node of each index
@@ -122,8 +168,10 @@ void make_room(std::size_t more) {
 
 }  // namespace
 
-LX_Run_Output_Note::LX_Run_Output_Note(const std::string& path) : room_(std::make_unique<Room>()) {
+LX_Run_Output_Note::LX_Run_Output_Note(const std::string& path, const std::string& made)
+    : room_(std::make_unique<Room>()) {
   room_->record.path = path;
+  room_->record.made = made;
   room_->hold = LX_File_Holds::Make_Room();
   {
     std::map<File_Id, std::size_t> one;
@@ -154,13 +202,17 @@ void LX_Run_Output_Note::Take() {
   --notes_ready;
   room_->ready = false;
   File_Id id;
-  const bool known = identify(room_->record.path, &id, true, &room_->hold);
+  struct stat st {};
+  const bool known = identify(room_->record.path, &id, true, &room_->hold, &st);
   const std::size_t at = outputs.size();
   // Into the room made: no node, bucket or element is allocated here.
   output_by_key.insert(std::move(room_->by_key)).position->second = at;
   if (known) {
     room_->by_file.key() = id;
     output_by_file.insert(std::move(room_->by_file)).position->second = at;
+    // A file the run made is its own, though what made it read it back
+    // under its temporary name (an image's size read for its attributes).
+    if (S_ISREG(st.st_mode)) inputs.erase(std::get<0>(id));
   }
   outputs.push_back(std::move(room_->record));
 }
@@ -170,13 +222,38 @@ void LX_Note_Run_Output(const std::string& path) { LX_Run_Output_Note(path).Take
 bool LX_Is_Run_Input(const std::string& path) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   File_Id id;
-  return identify(path, &id) && inputs.contains(id);
+  struct stat st {};
+  if (!identify(path, &id, false, nullptr, &st)) return false;
+  if (inputs.contains(std::get<0>(id))) return true;
+  return S_ISREG(st.st_mode) && !input_paths.empty() && input_paths.contains(resolved_name(path));
 }
 
 bool LX_Is_Run_Output(const std::string& path) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   File_Id id;
   return identify(path, &id) && output_by_file.contains(id);
+}
+
+bool LX_Is_Run_Output_Made_As(const std::string& path, const std::string& made) {
+  if (made.empty()) return false;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  File_Id id;
+  if (!identify(path, &id)) return false;
+  const auto at = output_by_file.find(id);
+  return at != output_by_file.end() && outputs[at->second].made == made;
+}
+
+void LX_Note_Run_Output_Made_As(const std::string& path, const std::string& made) {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  File_Id id;
+  if (!identify(path, &id)) return;
+  if (const auto at = output_by_file.find(id); at != output_by_file.end()) outputs[at->second].made = made;
+}
+
+std::string LX_Made_From(const std::string& source, const std::string& how) {
+  LX_File_Identity file;
+  if (!LX_Identify_File(source, &file)) return std::string();
+  return std::to_string(file.device) + ":" + std::to_string(file.inode) + "\n" + how;
 }
 
 std::size_t LX_Run_Output_Count() {
@@ -189,6 +266,22 @@ std::vector<std::string> LX_Run_Outputs_Since(std::size_t first) {
   std::vector<std::string> paths;
   for (std::size_t i = first; i < outputs.size(); ++i) paths.push_back(outputs[i].path);
   return paths;
+}
+
+bool LX_Say_Shortage_After_Outputs(int severity, const char* caller, std::size_t first, const char* fallback) {
+  if (LX_Run_Output_Count() == first) return false;
+  // Copying the name may itself run short: then the fallback, which
+  // takes no memory.
+  bool named = false;
+  try {
+    const std::string path = LX_Run_Outputs_Since(first).front();
+    named = true;
+    LX_Report_Memory_Shortage_After_Written(severity, caller, path.c_str());
+  } catch (const std::bad_alloc&) {
+    if (named) throw;
+    LX_Report_Memory_Shortage_After_Written(severity, caller, fallback);
+  }
+  return true;
 }
 
 void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source) {
@@ -226,6 +319,7 @@ void LX_Forget_Run_Inputs() {
   LX_Forget_Name_Claims();
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
+  input_paths.clear();
   held.Release();
   outputs.clear();
   output_by_key.clear();
@@ -244,6 +338,14 @@ void LX_Note_Input_Folder(const std::string& file) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   if (std::find(input_folders.begin(), input_folders.end(), folder) == input_folders.end())
     input_folders.push_back(folder);
+}
+
+void LX_Note_Naming_Folder(const std::string& folder) {
+  if (folder.empty()) return;
+  const std::string normal = std::filesystem::path(folder).lexically_normal().string();
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  if (std::find(input_folders.begin(), input_folders.end(), normal) == input_folders.end())
+    input_folders.push_back(normal);
 }
 
 std::vector<std::string> LX_Input_Folders() {

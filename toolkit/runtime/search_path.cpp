@@ -8,13 +8,18 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -25,6 +30,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 
 long lx_search_questions = 0;
@@ -40,26 +46,45 @@ bool is_write_mode(const char* mode) {
   return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The names of one folder by their lower-case spelling, listed once per
-// search however many names are looked up in it.
+// The names of one folder by their lower-case spelling.
 using Folder_Listing = std::unordered_map<std::string, std::vector<std::string>>;
 
-// Set during the second pass of LX_Search_Open_File_Any_Case: the folders
-// that pass has listed.
-std::unordered_map<std::string, Folder_Listing>* case_folding = nullptr;
+// Listings kept for the run: a folder is listed again only when it has
+// changed since (its identity or change times differ), so that the names
+// a run looks up in one folder (those of PATH, a texture folder) cost one
+// listing of it, not one each. On a file system that keeps whole seconds
+// only, a listing made within a second of the folder's last change is not
+// trusted again: the folder could change within that second unseen.
+struct Kept_Listing {
+  struct stat taken {};
+  bool trusted = false;
+  Folder_Listing names;
+};
+std::mutex listings_lock;
+std::unordered_map<std::string, Kept_Listing>& kept_listings() {
+  static auto* listings = new std::unordered_map<std::string, Kept_Listing>();
+  return *listings;
+}
 
-const Folder_Listing& listing_of(const std::string& folder) {
-  auto [it, added] = case_folding->try_emplace(folder);
-  if (!added) return it->second;
-  ++lx_search_questions;
-  for (LX_Folder_Entry& entry : LX_Folder_Entries(folder)) it->second[lower(entry.name)].push_back(std::move(entry.name));
-  return it->second;
+bool unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Set during the second pass of LX_Search_Open_File_Any_Case.
+thread_local bool folding_case = false;
+
+// While a search for a name read from a file runs: the folder (whole) that
+// "." and the relative folders of the search lists stand for.
+thread_local const std::string* relative_base = nullptr;
+
+// The folder of a search list's entry as it is opened.
+std::string search_folder(const std::string& dir) {
+  if (!relative_base || relative_base->empty()) return dir == "." ? std::string() : dir;
+  if (dir == ".") return *relative_base;
+  if (LX_Check_Filename_Abs_Rel(dir.c_str())) return dir;
+  return *relative_base + "/" + dir;
 }
 
 // The one regular file in path's folder whose name differs from path's only
@@ -70,12 +95,9 @@ std::string unique_case_match(const std::string& path) {
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
   if (name.empty()) return {};
-  const Folder_Listing& listing = listing_of(folder);
-  const auto found = listing.find(lower(name));
-  if (found == listing.end()) return {};
   std::string match;
   int matches = 0;
-  for (const std::string& entry : found->second) {
+  for (const std::string& entry : LX_Folder_Names_Any_Case(folder, name)) {
     std::error_code type_error;
     if (!std::filesystem::is_regular_file(folder + entry, type_error)) continue;
     ++matches;
@@ -98,18 +120,47 @@ bool for_each_entry(std::string_view list, const char* seps, F&& f) {
   return false;
 }
 
+// The faults of search-path entries said while the settings stay as they
+// are (LX_Environment_Changes): each is said once, however often its entry
+// is expanded (every search expands it) and however often it stands there
+// (an entry of a thousand references to a setting that is not set).
+std::mutex said_lock;
+std::uint64_t said_while = UINT64_MAX;
+std::unordered_set<std::string> said_faults;
+
 struct Expansion {
   const char* entry;  // the entry being expanded, for the reports
   std::string& out;
   bool stopped = false;
+  // The faults met in this expansion: by their key, the macro's name and
+  // the text they stand in (the entry, or a macro's value).
+  std::unordered_set<std::string> met;
+
+  // Whether the fault `key` of macro `name` in `text` is yet to be said.
+  bool to_say(const char* key, std::string_view name, const char* text) {
+    std::string fault = std::string(key) + '\0' + std::string(name) + '\0';
+    if (!met.insert(fault + std::to_string(reinterpret_cast<std::uintptr_t>(text))).second) return false;
+    const std::lock_guard<std::mutex> hold(said_lock);
+    if (said_while != LX_Environment_Changes()) {
+      said_while = LX_Environment_Changes();
+      said_faults.clear();
+    }
+    return said_faults.insert(fault + text).second;
+  }
 };
 
+// Reports the fault `key` of macro `name` in `text` when it is yet to be
+// said (Expansion::to_say), with the report's arguments.
+template <typename... Arguments>
+void say(Expansion& x, const char* key, std::string_view name, const char* text, Arguments... arguments) {
+  if (x.to_say(key, name, text)) Lx_Report_Error(LX_RECOVERABLE, key, "LX_Expand_Searchpath_Macros()", arguments...);
+}
+
 void expand(const char* text, Expansion& x, int depth) {
-  const char* caller = "LX_Expand_Searchpath_Macros()";
   const std::size_t n = std::strlen(text);
   auto append = [&](std::string_view s) {
     if (x.out.size() + s.size() >= static_cast<std::size_t>(LX_MAX_SEARCHPATH_EXPANSION)) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXP_LENGTH", caller, x.entry, LX_MAX_SEARCHPATH_EXPANSION);
+      say(x, "ERR_SP_EXP_LENGTH", "", x.entry, x.entry, LX_MAX_SEARCHPATH_EXPANSION);
       x.stopped = true;
       return false;
     }
@@ -120,7 +171,7 @@ void expand(const char* text, Expansion& x, int depth) {
   while (i < n && !x.stopped) {
     const char c = text[i];
     if (c == ')') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXPECT_CB", caller, text);
+      say(x, "ERR_SP_EXPECT_CB", "", text, text);
       ++i;
       continue;
     }
@@ -130,12 +181,12 @@ void expand(const char* text, Expansion& x, int depth) {
       continue;
     }
     if (i + 1 >= n) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_PRE_TERM", caller, text);
+      say(x, "ERR_SP_PRE_TERM", "", text, text);
       x.stopped = true;
       return;
     }
     if (text[i + 1] != '(') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_SP_MACRO", caller, text);
+      say(x, "ERR_BAD_SP_MACRO", "", text, text);
       i += 2;
       continue;
     }
@@ -143,7 +194,7 @@ void expand(const char* text, Expansion& x, int depth) {
     std::size_t close = name_start;
     while (close < n && text[close] != ')' && text[close] != ';') ++close;
     if (close >= n || text[close] != ')') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_CB", caller, text);
+      say(x, "ERR_BAD_MACRO_CB", "", text, text);
       i = close;
       continue;
     }
@@ -151,20 +202,20 @@ void expand(const char* text, Expansion& x, int depth) {
     i = close + 1;
     std::string rest;
     if (name.empty()) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_0_LEN", caller, text);
+      say(x, "ERR_BAD_MACRO_0_LEN", "", text, text);
       continue;
     }
     if (name.size() > kMaxMacroName) {
       rest = name.substr(kMaxMacroName - 1);
       name.resize(kMaxMacroName - 1);
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_LEN", caller, name.c_str(), static_cast<int>(kMaxMacroName));
+      say(x, "ERR_BAD_MACRO_LEN", name, text, name.c_str(), static_cast<int>(kMaxMacroName));
     }
     const char* value = LX_Environment_Value(name.c_str());
     if (!value) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_NO_SEARCHPATH_MACRO", caller, name.c_str(), text);
+      say(x, "ERR_NO_SEARCHPATH_MACRO", name, text, name.c_str(), text);
     } else if (depth + 1 > LX_MAX_MACRO_DEPTH) {
       // A macro that names itself, directly or through others, ends here.
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_MACRO_DEPTH", caller, name.c_str(), x.entry, LX_MAX_MACRO_DEPTH);
+      say(x, "ERR_SP_MACRO_DEPTH", name, x.entry, name.c_str(), x.entry, LX_MAX_MACRO_DEPTH);
       x.stopped = true;
       return;
     } else {
@@ -244,7 +295,7 @@ bool may_hold(const std::string& dir, const char* name) {
 bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
               std::string* found_path, FILE** stream) {
   return for_each_search_folder(list, [&](const std::string& dir) {
-    const std::string folder = dir == "." ? std::string() : dir;
+    const std::string folder = search_folder(dir);
     if (!is_write_mode(mode) && !may_hold(folder, name)) return false;
     *stream = LX_Open_File(name, mode, folder.c_str(), confirm, declined, found_path);
     return *stream != nullptr || *declined;
@@ -255,7 +306,7 @@ bool try_list(std::string_view list, const char* name, const char* mode, int con
 
 int LX_Expand_Searchpath_Macros(const char* text, std::string& out) {
   if (!text) return 0;
-  Expansion x{text, out};
+  Expansion x{text, out, false, {}};
   expand(text, x, 0);
   return x.stopped ? 1 : 0;
 }
@@ -294,7 +345,7 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
   ++lx_search_questions;
   // The second pass of a search that ignores case has tried each exact
   // name in the first.
-  if (!case_folding || Lv_Remote_Services_Handler) return LX_Open_Named_File(built.c_str(), mode);
+  if (!folding_case || Lv_Remote_Services_Handler) return LX_Open_Named_File(built.c_str(), mode);
   const std::string match = unique_case_match(built);
   if (match.empty()) return nullptr;
   FILE* stream = LX_Open_Named_File(match.c_str(), mode);
@@ -325,13 +376,15 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
   return nullptr;
 }
 
-std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
+std::vector<std::string> LX_Search_Path_Folders(const char* variable, const std::string& base) {
   std::vector<std::string> folders;
   auto add = [&](const std::string& dir) {
     std::string path = dir;
-    if (dir == ".") {
+    if (!base.empty() && dir != ".") {
+      if (!LX_Check_Filename_Abs_Rel(dir.c_str())) path = base + "/" + dir;
+    } else if (dir == ".") {
       std::error_code ec;
-      path = std::filesystem::current_path(ec).string();
+      path = base.empty() ? std::filesystem::current_path(ec).string() : base;
     }
     for (const std::string& f : folders)
       if (f == path) return false;
@@ -342,6 +395,15 @@ std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
   for_each_search_folder(value ? value : ".", add);
   if (const char* fallback = LX_Environment_Value("LM_SEARCHPATH_DEFAULT")) for_each_search_folder(fallback, add);
   add(".");
+  return folders;
+}
+
+std::vector<std::string> LX_Search_List_Folders(std::string_view list) {
+  std::vector<std::string> folders;
+  for_each_search_folder(list, [&](const std::string& dir) {
+    folders.push_back(dir);
+    return false;
+  });
   return folders;
 }
 
@@ -358,7 +420,8 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
   int declined = 0;
   const bool relative = !LX_Check_Filename_Abs_Rel(name);
   if (is_write_mode(mode) || !relative || !variable) {
-    FILE* stream = LX_Open_File(name, mode, nullptr, confirm, &declined, found_path);
+    const char* from = relative && relative_base && !is_write_mode(mode) ? relative_base->c_str() : nullptr;
+    FILE* stream = LX_Open_File(name, mode, from, confirm, &declined, found_path);
     if (stream || declined || is_write_mode(mode)) return stream;
   } else {
     FILE* stream = LX_Search_Open_Relative_File(name, mode, confirm, &declined, variable, found_path);
@@ -404,12 +467,62 @@ FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confi
                                    std::string* found_path) {
   FILE* stream = LX_Search_Open_File(name, mode, confirm, variable, found_path);
   if (stream || is_write_mode(mode)) return stream;
-  std::unordered_map<std::string, Folder_Listing> listed;
   struct Fold {
-    explicit Fold(std::unordered_map<std::string, Folder_Listing>* folders) { case_folding = folders; }
-    ~Fold() { case_folding = nullptr; }
-  } fold(&listed);
+    Fold() { folding_case = true; }
+    ~Fold() { folding_case = false; }
+  } fold;
   return LX_Search_Open_File(name, mode, confirm, variable, found_path);
+}
+
+namespace {
+
+struct Based {
+  const std::string* outer;
+  explicit Based(const std::string* base) : outer(relative_base) { relative_base = base; }
+  ~Based() { relative_base = outer; }
+};
+
+}  // namespace
+
+FILE* LX_Search_Open_File_From(const std::string& folder, const char* name, const char* mode, const char* variable,
+                               std::string* found_path) {
+  const Based based(&folder);
+  return LX_Search_Open_File(name, mode, 0, variable, found_path);
+}
+
+FILE* LX_Search_Open_File_Any_Case_From(const std::string& folder, const char* name, const char* mode,
+                                        const char* variable, std::string* found_path) {
+  const Based based(&folder);
+  return LX_Search_Open_File_Any_Case(name, mode, 0, variable, found_path);
+}
+
+std::vector<std::string> LX_Folder_Names_Any_Case(const std::string& folder, std::string_view name) {
+  ++lx_search_questions;
+  struct stat now {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return {};
+  const std::string wanted = LX_Lower_Case(std::string(name));
+  // Listed outside the lock; the lock guards the kept listings only.
+  {
+    const std::lock_guard<std::mutex> hold(listings_lock);
+    const auto kept = kept_listings().find(folder);
+    if (kept != kept_listings().end() && kept->second.trusted && unchanged(kept->second.taken, now)) {
+      const auto found = kept->second.names.find(wanted);
+      return found == kept->second.names.end() ? std::vector<std::string>() : found->second;
+    }
+  }
+  Kept_Listing listing;
+  listing.taken = now;
+  for (LX_Folder_Entry& entry : LX_Folder_Entries(folder))
+    listing.names[LX_Lower_Case(entry.name)].push_back(std::move(entry.name));
+  struct timespec clock {};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  const bool fine_times = now.st_mtim.tv_nsec != 0 || now.st_ctim.tv_nsec != 0;
+  listing.trusted = fine_times || (now.st_mtim.tv_sec + 1 < clock.tv_sec && now.st_ctim.tv_sec + 1 < clock.tv_sec);
+  const auto found = listing.names.find(wanted);
+  std::vector<std::string> matches = found == listing.names.end() ? std::vector<std::string>() : found->second;
+  const std::lock_guard<std::mutex> hold(listings_lock);
+  kept_listings()[folder] = std::move(listing);
+  return matches;
 }
 
 FILE* Lx_Search_And_Open_File(const char* name, const char* mode, int confirm, const char* variable,

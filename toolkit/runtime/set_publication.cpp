@@ -34,6 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file renamed onto its target; the others are given to a descriptor
+// or a stream.
+bool renamed(const LX_Held_File& h) { return h.descriptor < 0 && !h.stream.Open(); }
+
 std::string folder_named(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
@@ -58,7 +62,7 @@ class Folder_Locks {
   explicit Folder_Locks(const std::vector<LX_Held_File>& files) {
     std::vector<std::string> names;
     for (const LX_Held_File& h : files)
-      if (h.descriptor < 0) names.push_back(folder_named(h.target));
+      if (renamed(h)) names.push_back(folder_named(h.target));
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<Folder> folders;
@@ -189,7 +193,7 @@ bool take_backup_name(Step& step, std::unordered_set<std::string>& taken) {
 // What stands at a target before anything is replaced.
 Failure look_at(Step& step, std::unordered_set<std::string>& taken) {
   const LX_Held_File& h = *step.file;
-  if (h.descriptor >= 0) return {};
+  if (!renamed(h)) return {};
   struct stat st {};
   if (::lstat(h.target.c_str(), &st) != 0) return {errno == ENOENT ? 0 : errno};
   if (S_ISDIR(st.st_mode)) return {EISDIR};
@@ -268,8 +272,49 @@ void take_back(Step& step) {
 }
 
 // Writes the whole temporary into the descriptor where it stands (a
-// file: no write there waits on another program).
-int give_to_descriptor(const LX_Held_File& h) { return LX_Copy_Into_Descriptor(h.temporary, h.descriptor); }
+// file: no write there waits on another program). A write that fails
+// there (a size limit, a full disk) leaves the file as it was: cut back
+// to its length, its place where it stood, so that a log keeps no part
+// of the file after its lines.
+int give_to_descriptor(const LX_Held_File& h) {
+  struct stat before {};
+  const bool file = ::fstat(h.descriptor, &before) == 0 && S_ISREG(before.st_mode);
+  const off_t at = ::lseek(h.descriptor, 0, SEEK_CUR);
+  const int error = LX_Copy_Into_Descriptor(h.temporary, h.descriptor);
+  if (error && file) {
+    struct stat after {};
+    if (::fstat(h.descriptor, &after) == 0 && after.st_size > before.st_size) {
+      const int cut = ::ftruncate(h.descriptor, before.st_size);
+      static_cast<void>(cut);
+    }
+    if (at >= 0 && !(::fcntl(h.descriptor, F_GETFL) & O_APPEND)) ::lseek(h.descriptor, at, SEEK_SET);
+  }
+  return error;
+}
+
+// Gives each stream of the set its whole file, once the rest is in place
+// and with no signal held: a pipe's reader may take its time, and Ctrl-C
+// ends the wait. A stream that fails is said; the others still get
+// theirs. False when one failed, errno set.
+bool give_to_streams(std::vector<Step>& steps, const LX_Set_Options& options) {
+  // What the run printed to standard output comes before a stream that
+  // is standard output.
+  std::fflush(stdout);
+  int failed = 0;
+  for (Step& step : steps) {
+    LX_Held_File& h = *step.file;
+    if (!h.stream.Open()) continue;
+    int error = LX_Copy_Into_Descriptor(h.temporary, h.stream.Descriptor());
+    const int closed = h.stream.Close();
+    if (!error) error = closed;
+    if (!error) continue;
+    if (options.report_failure)
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", h.caller, h.shown.c_str(), std::strerror(error));
+    failed = error;
+  }
+  errno = failed;
+  return failed == 0;
+}
 
 void report(const LX_Set_Options& options, const LX_Held_File& h, const Failure& failure) {
   if (options.report_failure && !failure.reported)
@@ -285,24 +330,34 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
   std::optional<Folder_Locks> locks;
   if (options.lock_folders) locks.emplace(files);
 
-  // Files renamed first, those given to a descriptor last. A file written
-  // twice goes in once, as written last: the first is no old file to keep.
+  // Files renamed first, those given to a descriptor next, streams last,
+  // once the rest is in place. A file written twice goes in once, as
+  // written last: the first is no old file to keep.
   std::vector<Step> steps;
   std::unordered_map<std::string_view, std::size_t> last;
-  for (std::size_t i = 0; i < files.size(); ++i) last[files[i].whole_target] = i;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (files[i].descriptor < 0 && last[files[i].whole_target] == i) steps.emplace_back(&files[i]);
+    if (renamed(files[i])) last[files[i].whole_target] = i;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (renamed(files[i]) && last[files[i].whole_target] == i) steps.emplace_back(&files[i]);
+  bool streams = false;
   for (LX_Held_File& h : files)
-    if (h.descriptor >= 0) steps.emplace_back(&h);
+    if (h.descriptor >= 0 && !h.stream.Open()) steps.emplace_back(&h);
+  for (LX_Held_File& h : files)
+    if (h.stream.Open()) {
+      steps.emplace_back(&h);
+      streams = true;
+    }
   // A backup takes no name another file of the set is to take.
   std::unordered_set<std::string> taken;
   for (const LX_Held_File& h : files) taken.insert(h.whole_target);
   // The run's record of each file made ready now: noting a file once the
   // set is in takes no memory, so no shortage can come after an old file
   // is replaced (one before leaves them all).
+  // A stream is no file the run could meet again.
   std::vector<LX_Run_Output_Note> notes;
   notes.reserve(steps.size());
-  for (const Step& step : steps) notes.emplace_back(step.file->target);
+  for (const Step& step : steps)
+    if (!step.file->stream.Open()) notes.emplace_back(step.file->target, step.file->made);
 
   Failure failed;
   Step* failing = nullptr;
@@ -320,6 +375,7 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
     // No signal until the set is in place or every file is back.
     const LX_Ending_Signals_Held held;
     for (Step& step : steps) {
+      if (step.file->stream.Open()) continue;  // once the signals are free
       try {
         failed = step.file->descriptor >= 0 ? Failure{give_to_descriptor(*step.file)} : put_in(step, taken);
       } catch (...) {
@@ -341,6 +397,13 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
       if (step.renamed) step.file->temporary.clear();
     }
   }
+  bool given = true;
+  if (!failing) {
+    for (LX_Run_Output_Note& note : notes) note.Take();
+    if (streams) given = give_to_streams(steps, options);
+  }
+  const int stream_error = errno;
+  // A set that stays out closes its streams with nothing given.
   LX_Remove_Held_Files(files);
   if (thrown) std::rethrow_exception(thrown);
   if (failing) {
@@ -348,8 +411,8 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
     errno = failed.error;
     return false;
   }
-  for (LX_Run_Output_Note& note : notes) note.Take();
-  return true;
+  errno = stream_error;
+  return given;
 }
 
 LX_Backup_When_Replaced::LX_Backup_When_Replaced() : every_(true) { backup_wishes().push_back(this); }

@@ -181,7 +181,7 @@ void render_level(const LX_Scene* s) {
     case 475: more_printf("IRIS graphics pipeline. Maximum polygons = %ld", static_cast<long>(s->pipeline_polygon_limit)); break;
     case 687: more_printf("User-defined renderer."); break;
     case 511: more_printf("Painter's algorithm (using zbuffer code)"); break;
-    default: more_printf(s->zbuffer_short[0] ? "Floating-point Z-buffer:" : "16-bit Z-buffer:"); break;
+    default: more_printf(s->zbuffer_short[0] ? "16-bit Z-buffer:" : "Floating-point Z-buffer:"); break;
   }
   on_off("\n\t\tPolygon outline mode is ", s->zbuffer_short[1]);
   more_printf("\n\t\tDefault outline colour is "), colour(s->outline_colour);

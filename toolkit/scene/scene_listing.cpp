@@ -18,6 +18,7 @@
 #include "toolkit/runtime/seam.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/text_output.h"
+#include "toolkit/runtime/write_fence.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/files_services.h"
 #include "toolkit/scene/geometry_services.h"
@@ -42,7 +43,7 @@ class Listing_File {
   // Null or empty path: the console. 0 when the listing may go on.
   int open(const char* caller, const char* path, bool from_script) {
     if (!path || !*path) return 0;
-    if (from_script && LX_Check_Confined_Name(caller, path)) return 1;
+    if (from_script && LX_Refuse_Given_Output_Name(caller, path)) return 1;
     const int confirm = curr_scene ? curr_scene->confirm_overwrites : 1;
     stream_ = LX_Search_Open_File(path, "w", confirm, nullptr, nullptr);
     if (!stream_) {

@@ -1,7 +1,7 @@
 // Listings of the current scene and its options for people, written with
 // more_printf to the console or, while a listing goes to a file, to that
-// file. A listing path handed on from a script (from_script) must stay
-// below the working folder, as every path read from input does.
+// file. A listing path handed on from a script (from_script, a whole path)
+// must lead below the folder the script's run writes below (write_fence.h).
 #pragma once
 #include <cstdint>
 

@@ -255,7 +255,7 @@ struct LX_Scene {
   std::int16_t processing_mode;  // 1
   std::int16_t depth_map;        // 0
   char depth_map_file[512];
-  std::int16_t zbuffer_short[4];  // among them the z-buffer switch and the outline mode
+  std::int16_t zbuffer_short[4];  // [0] the 16-bit z-buffer switch (0: floats), [1] the outline mode
   LX_RGBA outline_colour;         // white
 
   // 8. named-node lists and name tables

@@ -8,6 +8,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/scene/collision_services.h"
 #include "toolkit/scene/files_services.h"
 #include "toolkit/scene/images_services.h"
@@ -26,7 +27,10 @@ void clear_last_error() {
 void Lx_Initialize(const char* home, const char* working_dir) {
   LX_Make_Rodi("Lx_Initialize()");
   LX_Init_Tokens();
-  if (!curr_scene) LX_Allocate_New_Scene();
+  // Without its first scene the toolkit holds nothing to work on: the
+  // shortage ends the program, said as every shortage is.
+  if (!curr_scene && !LX_Allocate_New_Scene())
+    LX_Report_Memory_Shortage(LX_FATAL, "Lx_Initialize()", static_cast<long long>(sizeof(LX_Scene)));
   if (curr_scene) {
     curr_scene->last_error = {nullptr, 1};
     curr_scene->inside_object_definition = 0;

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/images/image_types.h"
+#include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -24,6 +27,15 @@
 #include "toolkit/scene/texture_image_info.h"
 
 namespace {
+
+// The type a node of a found file holds: what the file's bytes say, where
+// they say one, else the type its definer gave (from the name). A raster
+// image has no header to say it.
+std::int16_t held_type(const LX_Texture_File& file, std::int16_t given) {
+  if (!file.found() || given == LX_IMAGE_RASTER) return given;
+  const LX_Image_File_Kind kind = LX_Image_File_Type(file.path);
+  return kind.by_bytes && kind.type ? kind.type : given;
+}
 
 // Every change of an image list counts here, so that an index made from
 // the list is made again once it has changed.
@@ -56,7 +68,7 @@ LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, s
     n->found_device = static_cast<std::uint64_t>(file.identity.device);
     n->found_inode = static_cast<std::uint64_t>(file.identity.inode);
   }
-  n->image_type = image_type;
+  n->image_type = held_type(file, image_type);
   n->alpha_source = alpha_source;
   n->reference_count = 1;
   LX_Image_Node** link = &curr_scene->image_nodes;
@@ -68,13 +80,18 @@ LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, s
 
 }  // namespace
 
-LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+LX_Image_Node* add_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                              LdToken alpha_source) {
   if (!file_name || !*file_name) {
     Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
     return nullptr;
   }
   // Found before the node is made: a shortage in the search leaves nothing.
-  return append_node(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+  return append_node(file_name, LX_Resolve_Texture_File(file_name, folder), image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Add_Map_Node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  return LX_Add_Image_Node_Of(file_name, LX_Texture_File{}, image_type, alpha_source);
 }
 
 LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
@@ -99,6 +116,32 @@ LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_s
 const char* LX_Image_Source(const LX_Image_Node* node) {
   if (!node) return nullptr;
   return node->found_path ? node->found_path : node->file_name;
+}
+
+std::string LX_Image_Source_File(const char* source) {
+  if (!source || !*source) return std::string();
+  if (LX_Image_Node_Found_At(source)) return source;
+  // Never a name looked for from the current folder.
+  if (source[0] != '/') return std::string();
+  for (const LX_Image_Node* n = curr_scene ? curr_scene->image_nodes : nullptr; n; n = n->next)
+    if (!n->found_path && n->file_name && std::strcmp(n->file_name, source) == 0) return std::string();
+  LX_File_Identity identity;
+  return LX_Identify_File(source, &identity) ? std::string(source) : std::string();
+}
+
+const char* LX_Texture_Found_File(const char* texture) {
+  const LdTexture* t = texture && curr_scene ? lookup_texture(texture) : nullptr;
+  return t && t->kind == LX_TEXTURE_IMAGE && t->image_info.image ? t->image_info.image->found_path : nullptr;
+}
+
+std::string LX_Image_Name_From(const LX_Image_Node* node, const char* written_file, const char* caller) {
+  if (!node || !node->file_name) return std::string();
+  const std::string written = written_file ? written_file : "";
+  if (node->found_path) return LX_Path_From(written, node->found_path, false);
+  const std::string reference = LX_One_Line_Name(node->file_name);
+  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, node->file_name,
+                  LX_Texture_Search_Places(node->file_name, written.c_str()).c_str(), written.c_str(), reference.c_str());
+  return node->file_name;
 }
 
 const LX_Image_Node* LX_Image_Node_Found_At(const std::string& found_path) {
@@ -126,14 +169,16 @@ void init_image_node_to_default(LX_Image_Node* n) {
   n->block_level = 12;
 }
 
-LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+LX_Image_Node* find_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                               LdToken alpha_source) {
   if (!file_name) return nullptr;
-  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name, folder), image_type, alpha_source);
 }
 
 LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
                                      LdToken alpha_source) {
   if (!file_name) return nullptr;
+  image_type = held_type(file, image_type);
   for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
     if (n->image_type != image_type || n->alpha_source != alpha_source) continue;
     const bool same = file.found() ? n->found_path && n->found_device == static_cast<std::uint64_t>(file.identity.device) &&
@@ -203,7 +248,8 @@ void release_and_delete(LX_Image_Node* node) {
 
 }  // namespace
 
-void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdTextureImageInfo* info) {
+void Update_Image_Assignment(const char* file_name, const std::string& folder, std::int16_t image_type,
+                             LdTextureImageInfo* info) {
   if (!file_name) {
     release_and_delete(info->image);
     info->image = nullptr;
@@ -211,7 +257,7 @@ void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdT
     return;
   }
   // Resolved once for both the look-up and a new node.
-  const LX_Texture_File file = LX_Resolve_Texture_File(file_name);
+  const LX_Texture_File file = LX_Resolve_Texture_File(file_name, folder);
   LX_Image_Node* node = LX_Find_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   if (!node) {
     node = LX_Add_Image_Node_Of(file_name, file, image_type, info->alpha_source);

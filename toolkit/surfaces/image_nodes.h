@@ -45,14 +45,20 @@ struct LX_Image_Node {
 using LdImageNode = LX_Image_Node;
 
 // A new node appended to the scene's list with one reference, its file
-// resolved now (LX_Resolve_Texture_File: the current folder is the folder
-// of the file that names it); an empty file name is fatal
-// ("FATAL_IMG_0_LEN").
-LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
+// resolved now from `folder`, the folder of the file that names it
+// (LX_Resolve_Texture_File; "" a caller's own name, from the current
+// folder); an empty file name is fatal ("FATAL_IMG_0_LEN").
+LX_Image_Node* add_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                              LdToken alpha_source);
+// The same for a map the renderer makes under `file_name`: no file is
+// looked for.
+LX_Image_Node* LX_Add_Map_Node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
 // The first node of the list for this type and alpha source whose file is
-// the one `file_name` resolves to (any spelling of one file finds one
-// node); for a name that finds no file, the node of that very name; or null.
-LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
+// the one `file_name`, read from a file in `folder`, resolves to
+// (LX_Resolve_Texture_File; any spelling of one file finds one node); for
+// a name that finds no file, the node of that very name; or null.
+LX_Image_Node* find_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                               LdToken alpha_source);
 // A new node for the file `like` names, as resolved for it, with another
 // alpha source.
 LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_source);
@@ -65,6 +71,22 @@ LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File
 // The path by which everything after the read reaches the node's image:
 // the file it was resolved to, or the name as given when none was found.
 const char* LX_Image_Source(const LX_Image_Node* node);
+// The file the scene's image `source` (LX_Image_Source of one of its
+// nodes) was resolved to where its name was read; empty when that name
+// found no file. A name that is no node's (a path a writer made) is the
+// file standing there when it is whole, never one looked for from the
+// current folder. Writers take this answer: nothing looks a name up again.
+std::string LX_Image_Source_File(const char* source);
+// The file the image of the image texture `texture` was resolved to where
+// its name was read; null when that name found none, or for no such
+// texture. A reader asks here to say a missing image once, with no lookup
+// of its own.
+const char* LX_Texture_Found_File(const char* texture);
+// The name by which the file `written_file` (as the process opens it)
+// names the node's image: the file its name was resolved to, from the
+// written file's folder (LX_Path_From); a name that found no file as
+// given, after a warning from `caller` that names the file written.
+std::string LX_Image_Name_From(const LX_Image_Node* node, const char* written_file, const char* caller);
 // The first node of the scene's list whose file was resolved to
 // `found_path` (as LX_Image_Source answers it), or null: a look-up in an
 // index kept while the list stays as it is, not a walk of the list.
@@ -78,10 +100,12 @@ void remove_image_nodes();
 // Deletes the node of a map the renderer made (its one user) and clears
 // the info.
 void LX_Free_Map_Image(LdTextureImageInfo* info);
-// Binds info to the node of (file name, type, info's alpha source), taking
-// a reference and releasing the node bound before (deleted when unused);
-// a null name unbinds.
-void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdTextureImageInfo* info);
+// Binds info to the node of (file name, type, info's alpha source), the
+// name read from a file in `folder` (LX_Resolve_Texture_File), taking a
+// reference and releasing the node bound before (deleted when unused); a
+// null name unbinds.
+void Update_Image_Assignment(const char* file_name, const std::string& folder, std::int16_t image_type,
+                             LdTextureImageInfo* info);
 // Drops one reference without deleting the node (surfaces being freed).
 void LX_Release_Image_Reference(LX_Image_Node* node);
 void LX_Add_Image_Reference(LX_Image_Node* node);

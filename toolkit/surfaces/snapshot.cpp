@@ -105,7 +105,11 @@ struct Stamp_Source {
   }
 
   bool open(const LX_Image_Node* n) {
-    FILE* f = LX_Search_Open_File(LX_Image_Source(n), "r", 0, "LM_SEARCHPATH_TEXTURES", &path);
+    // The file the name was resolved to where it was read, never a name
+    // looked for again.
+    if (!n->found_path) return false;
+    path = n->found_path;
+    FILE* f = LX_Open_Named_File(path.c_str(), "r");
     if (!f) return false;
     REMOTE_FCLOSE(f);
     LX_Note_Run_Side_Input(path);

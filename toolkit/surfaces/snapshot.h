@@ -35,7 +35,7 @@ void Copy_SnapShotImage_Info(const LdSnapShotImage* source, LdSnapShotImage** ta
 inline constexpr int LX_STAMP_SIDE = 64;
 inline constexpr int LX_STAMP_COLOURS = 256;
 
-// Reads the node's image (along LM_SEARCHPATH_TEXTURES), samples it down to
+// Reads the node's image (the file its name was resolved to), samples it down to
 // 64 x 64 and reduces it to a 256-colour palette as the node's new postage
 // stamp; 0 when made. On failure the node holds an empty stamp with failed
 // set and its error flag is set; 1.

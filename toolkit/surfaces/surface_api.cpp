@@ -270,10 +270,11 @@ class Surface_Editor : public LX_Option_Loop {
                             {Lt_TIFF, Lt_TARGA, Lt_GIF, Lt_FLIC, Lt_JPEG, Lt_BMP, Lt_IFF, Lt_SGIIMG, Lt_PSD, Lt_EIIMG}))
       return 1;
     if (LX_Parse_Filename(kCaller, 1, list_.next(), &file, sub)) return 1;
+    // A caller's own name, from the current folder.
     if (!*file)
-      Update_Image_Assignment(nullptr, 0, image);
+      Update_Image_Assignment(nullptr, std::string(), 0, image);
     else
-      Update_Image_Assignment(file, Convert_ImageFileType_To_Short(type), image);
+      Update_Image_Assignment(file, std::string(), Convert_ImageFileType_To_Short(type), image);
     return 0;
   }
 
@@ -332,7 +333,8 @@ class Surface_Editor : public LX_Option_Loop {
       } else {
         const char* file = nullptr;
         if (LX_Parse_Filename(kCaller, 1, list_.next(), &file, sub)) return kFailed;
-        if (*file) LoadFilenamesFromCUBFile(s_, file);
+        // A caller's own name, from the current folder.
+        if (*file) LoadFilenamesFromCUBFile(s_, file, std::string());
       }
     }
   }
@@ -484,8 +486,8 @@ class Surface_Editor : public LX_Option_Loop {
 // Releases what a working record bound: image nodes nobody else holds go.
 void release_working_record(Surface_Type* working) {
   if (working->cubical_map)
-    for (LdTextureImageInfo& face : working->cubical_map->faces) Update_Image_Assignment(nullptr, 0, &face);
-  if (working->reflection_map) Update_Image_Assignment(nullptr, 0, &working->reflection_map->image);
+    for (LdTextureImageInfo& face : working->cubical_map->faces) Update_Image_Assignment(nullptr, {}, 0, &face);
+  if (working->reflection_map) Update_Image_Assignment(nullptr, {}, 0, &working->reflection_map->image);
   free_surface_structs(working, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/bdf_codes.h"
 #include "toolkit/runtime/bdf_packets.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/nodes.h"
@@ -299,7 +300,8 @@ class Surface_Reader {
   int bind_image(LdTextureImageInfo* info, std::int16_t type) {
     std::string name;
     if (LX_FileRead_String(f_, &name)) return 1;
-    Update_Image_Assignment(name.empty() ? nullptr : name.c_str(), type, info);
+    // Named from the binary scene file's own folder.
+    Update_Image_Assignment(name.empty() ? nullptr : name.c_str(), LX_Folder_Of_File(c_->path), type, info);
     return 0;
   }
 

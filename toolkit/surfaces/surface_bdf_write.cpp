@@ -1,5 +1,6 @@
 // Writing the surface block of binary scene files.
 #include <cstring>
+#include <string>
 
 #include "toolkit/runtime/api/lx_pattern.h"
 #include "toolkit/runtime/bdf_codes.h"
@@ -42,7 +43,10 @@ int write_chrome(LX_BDF_Writer* f, const LX_Chrome_Params* c) {
          LX_FileWrite_BlockEnd(f, 1006);
 }
 
-int write_cubical(LX_BDF_Writer* f, const LX_CubicalEnvMap_Params* m) {
+// An image named from where the binary scene file is written.
+std::string image_name(const LX_Image_Node* n, const char* path) { return LX_Image_Name_From(n, path, "Lx_BDF_Write()"); }
+
+int write_cubical(LX_BDF_Writer* f, const char* path, const LX_CubicalEnvMap_Params* m) {
   if (LX_FileWrite_BlockBegin(f, 1082) || put_short(f, 13, m->enabled) || put_short(f, 2369, m->automatic) ||
       put_float(f, 2028, m->reflect_coeff) || put_float(f, 2516, m->dimming) ||
       put_short(f, 2346, Convert_SamplingMethod_To_BDF_Token(m->faces[LX_FACE_FRONT].filter)))
@@ -51,7 +55,7 @@ int write_cubical(LX_BDF_Writer* f, const LX_CubicalEnvMap_Params* m) {
     const LX_Image_Node* n = m->faces[i].image;
     if (!n) continue;
     if (put_short(f, 2347, Convert_ImageFileType_To_BDF_Token(n->image_type)) ||
-        LX_FileWritePacket_String(f, static_cast<std::uint16_t>(2332 + i), n->file_name))
+        LX_FileWritePacket_String(f, static_cast<std::uint16_t>(2332 + i), image_name(n, path).c_str()))
       return 1;
   }
   return LX_FileWrite_BlockEnd(f, 1082);
@@ -67,13 +71,13 @@ int write_spherical(LX_BDF_Writer* f, const LX_SphEnvMap_Params* m) {
          LX_FileWrite_BlockEnd(f, 1008);
 }
 
-int write_reflection(LX_BDF_Writer* f, const LX_ReflectMap_Params* m) {
+int write_reflection(LX_BDF_Writer* f, const char* path, const LX_ReflectMap_Params* m) {
   const LX_Image_Node* n = m->image.image;
   return LX_FileWrite_BlockBegin(f, 1010) || put_short(f, 13, m->enabled) || put_short(f, 2372, m->automatic) ||
          put_float(f, 2028, m->reflect_coeff) || put_float(f, 2516, m->dimming) ||
          put_short(f, 2348, Convert_SamplingMethod_To_BDF_Token(m->image.filter)) ||
          (n && (put_short(f, 2349, Convert_ImageFileType_To_BDF_Token(n->image_type)) ||
-                LX_FileWritePacket_String(f, 8, n->file_name))) ||
+                LX_FileWritePacket_String(f, 8, image_name(n, path).c_str()))) ||
          LX_FileWrite_BlockEnd(f, 1010);
 }
 
@@ -156,9 +160,9 @@ int LX_Write_BDF_Surface(LX_BDF_Writer* f, const LX_BDF_Write_Context* context, 
       LX_FileWritePacket_Float(f, 4, 2317, opacity) || put_short(f, 2318, s->edge_enabled) ||
       put_short(f, 2326, s->specular_model == LX_CODE_BLINN ? 1 : 0) || LX_FileWritePacket_Float(f, 5, 2327, model))
     return 1;
-  if ((s->chrome && write_chrome(f, s->chrome)) || (s->cubical_map && write_cubical(f, s->cubical_map)) ||
+  if ((s->chrome && write_chrome(f, s->chrome)) || (s->cubical_map && write_cubical(f, context->path, s->cubical_map)) ||
       (s->spherical_map && write_spherical(f, s->spherical_map)) ||
-      (s->reflection_map && write_reflection(f, s->reflection_map)) ||
+      (s->reflection_map && write_reflection(f, context->path, s->reflection_map)) ||
       (s->render_model && write_render_model(f, s->render_model)))
     return 1;
   if (put_short(f, 2030, shading_code(s->shading_override))) return 1;

@@ -228,7 +228,7 @@ bool parse_cub_line(const std::string& line, int* face, std::string* file) {
 
 }  // namespace
 
-void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name) {
+void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name, const std::string& folder) {
   static const char* const caller = "LoadFilenamesFromCUBFile()";
   LX_CubicalEnvMap_Params* map = surface->cubical_map;
   if (!map || !name) return;
@@ -237,7 +237,8 @@ void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name) {
   if (file_name.size() < 4 || file_name.compare(file_name.size() - 4, 4, ".cub") != 0) file_name += ".cub";
 
   std::string path;
-  FILE* file = LX_Search_Open_File(file_name.c_str(), "r", 0, "LM_SEARCHPATH_MAPS", &path);
+  FILE* file = folder.empty() ? LX_Search_Open_File(file_name.c_str(), "r", 0, "LM_SEARCHPATH_MAPS", &path)
+                              : LX_Search_Open_File_From(folder, file_name.c_str(), "r", "LM_SEARCHPATH_MAPS", &path);
   if (!file) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_ENVMAP_NOCUB", caller, file_name.c_str());
     return;
@@ -267,10 +268,11 @@ void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name) {
     std::int16_t type = 0;
     if (!image.empty() && LX_Determine_File_Type(image.c_str(), &type) != 0) continue;
     if (first_assignment) {
-      for (LdTextureImageInfo& f : map->faces) Update_Image_Assignment(nullptr, 0, &f);
+      for (LdTextureImageInfo& f : map->faces) Update_Image_Assignment(nullptr, {}, 0, &f);
       first_assignment = false;
     }
-    Update_Image_Assignment(image.empty() ? nullptr : image.c_str(), type, &map->faces[face]);
+    // The faces' names are found from the .cub file's folder.
+    Update_Image_Assignment(image.empty() ? nullptr : image.c_str(), LX_Folder_Of_File(path), type, &map->faces[face]);
   }
   REMOTE_FCLOSE(file);
 }

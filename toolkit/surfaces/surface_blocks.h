@@ -3,6 +3,7 @@
 // defaults, copies, comparison and release, and the ".cub" face lists.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "toolkit/runtime/api/lx_types.h"
 #include "toolkit/scene/texture_image_info.h"
@@ -101,5 +102,7 @@ int LX_Compare_Surface_Blocks(const Surface_Type* a, const Surface_Type* b);
 void setup_env_map_matrices();
 
 // Fills the six faces of the surface's cubical map from a ".cub" file
-// found along LM_SEARCHPATH_MAPS.
-void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name);
+// found along LM_SEARCHPATH_MAPS, its name read from a file in `folder`
+// ("" a caller's own name, from the current folder); the faces' names are
+// found from the .cub file's own folder.
+void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name, const std::string& folder);

@@ -62,6 +62,7 @@ class Texture_Editor : public LX_Option_Loop {
 
   std::int16_t enabled = 1;
   const char* file = nullptr;
+  const char* folder = "";  // where the file's name was read (Lt_FROM); "" the current folder
   int image_given = 0;
   std::int16_t image_type = 0;
   std::int16_t procedural = LX_PROC_NOT_GIVEN;
@@ -97,6 +98,7 @@ class Texture_Editor : public LX_Option_Loop {
       image_type = Convert_ImageFileType_To_Short(type);
       return after(t);
     }
+    if (t == Lt_FROM) return LX_Parse_Filename(kTextureCaller, 1, list_.next(), &folder, t) ? kFailed : after(t);
     if (t == Lt_ANIMCHANOPENED) return on_off_pair(t, &r_->channels_opened);
     if (t == Lt_ALPHACHANSRC) return alpha_source(t);
     if (t == Lt_DISPLAYLISTCALLBACK) return display_list_callback(t);
@@ -306,8 +308,8 @@ int LX_Texture_Command(const char* name, LX_Arg_List& list) {
     return 1;
   }
   working.enabled = editor.enabled;
-  if (update_texture_node(name, existing, &working, existing ? 1 : 0, editor.file, editor.image_given,
-                          editor.image_type, editor.procedural, 1)) {
+  if (update_texture_node(name, existing, &working, existing ? 1 : 0, editor.file, editor.folder,
+                          editor.image_given, editor.image_type, editor.procedural, 1)) {
     editor.colour_map.drop();
     return 1;
   }

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/bdf_codes.h"
 #include "toolkit/runtime/bdf_packets.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/bdf_names.h"
@@ -42,7 +43,9 @@ int tex_write_image_map(LX_BDF_Writer* f, const char* path, const LdTexture* t) 
   const LdTextureImageInfo& i = t->image_info;
   LX_Image_Node* n = i.image;
   const float window[4] = {i.window_corner1[0], i.window_corner1[1], i.window_corner2[0], i.window_corner2[1]};
-  if (LX_FileWritePacket_String(f, 15, n->file_name) || tex_put_short(f, 2189, t->compute_map) ||
+  // Named from where the file is written, as a reader there finds it.
+  const std::string file = LX_Image_Name_From(n, path, "Lx_BDF_Write()");
+  if (LX_FileWritePacket_String(f, 15, file.c_str()) || tex_put_short(f, 2189, t->compute_map) ||
       tex_put_short(f, 2190, Convert_ImageFileType_To_BDF_Token(n->image_type)) ||
       LX_BDF_Write_Filtering_Params(f, i.filter, i.pyramid, i.ewa_clamp) ||
       LX_FileWritePacket_Float(f, 4, 2194, window) || tex_put_short(f, 2195, i.wrap_u) ||
@@ -99,8 +102,18 @@ int tex_write(LX_BDF_Writer* f, const LX_BDF_Write_Context* context, Comm_Type* 
 }
 
 // What a texture block builds up before the texture is made: the working
-// record and what the file names beside it.
+// record and what the file names beside it. Unless the texture was made
+// of it, what it holds goes with it, however the read ends (a number the
+// scene cannot hold leaves it by exception).
 struct Tex_Read {
+  Tex_Read() = default;
+  Tex_Read(const Tex_Read&) = delete;
+  Tex_Read& operator=(const Tex_Read&) = delete;
+  ~Tex_Read() {
+    if (!made) drop_owned();
+    if (image_snapshot) Free_SnapShotImage_Info(&image_snapshot);
+  }
+  bool made = false;  // the texture node took the working record's parts
   LdTexture local{};
   LdTexture* existing = nullptr;  // the default texture the block updates
   std::string name;
@@ -318,9 +331,10 @@ int LX_Read_BDF_Texture(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
   if (!status) {
     // A stored snapshot stands in for the one a new image node would make.
     const int load = image && !r.image_snapshot ? 1 : 0;
+    // The image is named from the binary scene file's own folder.
     status = update_texture_node(r.name.c_str(), r.existing, &r.local, r.existing ? 1 : 0,
-                                 r.file_given ? r.file.c_str() : nullptr, r.file_given ? 1 : 0, r.image_type,
-                                 r.procedural, load);
+                                 r.file_given ? r.file.c_str() : nullptr, LX_Folder_Of_File(context->path),
+                                 r.file_given ? 1 : 0, r.image_type, r.procedural, load);
     if (!status) {
       LdTexture* made = lookup_texture(r.name.c_str());
       LX_Image_Node* node = made && image ? made->image_info.image : nullptr;
@@ -332,7 +346,6 @@ int LX_Read_BDF_Texture(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
       }
     }
   }
-  if (status) r.drop_owned();
-  if (r.image_snapshot) Free_SnapShotImage_Info(&r.image_snapshot);
+  r.made = !status;
   return status ? 1 : 0;
 }

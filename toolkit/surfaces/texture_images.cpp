@@ -192,8 +192,10 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
   const bool cache_exists = n->cache_path && *n->cache_path && ::stat(n->cache_path, &cache_stat) == 0;
   n->use_cache = 0;
 
-  std::string path;
-  FILE* f = LX_Search_Open_File_Any_Case(LX_Image_Source(n), "rb", 0, "LM_SEARCHPATH_TEXTURES", &path);
+  // The file the name was resolved to where it was read; a name that
+  // found nothing is not looked for again, nor from the current folder.
+  const std::string path = n->found_path ? n->found_path : "";
+  FILE* f = path.empty() ? nullptr : LX_Open_Named_File(path.c_str(), "rb");
   const bool found = f != nullptr;
   if (f) REMOTE_FCLOSE(f);
   int file_channels = 0;

@@ -176,13 +176,14 @@ void add_default_texture() {
   init_texture_2d(&record);
   init_texture_3d(&record);
   record.enabled = 1;
-  update_texture_node(LX_DEFAULT_NAME, nullptr, &record, 0, nullptr, 0, 0, LX_PROC_HLSSWEEP, 0);
+  update_texture_node(LX_DEFAULT_NAME, nullptr, &record, 0, nullptr, std::string(), 0, 0, LX_PROC_HLSSWEEP, 0);
 }
 
 // --- the update worker ----------------------------------------------------------
 
-int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists, const char* file, int image_given,
-                        std::int16_t image_type, std::int16_t procedural, int snapshot) {
+int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists, const char* file,
+                        const std::string& folder, int image_given, std::int16_t image_type, std::int16_t procedural,
+                        int snapshot) {
   if (!image_given && r->kind == LX_TEXTURE_IMAGE &&
       (!exists || (e && e->kind == LX_TEXTURE_PROCEDURAL))) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_UPDTXTR_FN", kUpdate, name);
@@ -263,7 +264,7 @@ int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists
   LX_Image_Node* bound = nullptr;
   if (new_image && file && *file) {
     // Resolved once for both the look-up and a new node.
-    const LX_Texture_File resolved = LX_Resolve_Texture_File(file);
+    const LX_Texture_File resolved = LX_Resolve_Texture_File(file, folder);
     LX_Image_Node* found = LX_Find_Image_Node_Of(file, resolved, image_type, r->image_info.alpha_source);
     if (found) {
       if (r->image_info.image != found) found->reference_count += 1;

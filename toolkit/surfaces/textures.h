@@ -6,6 +6,7 @@
 // (toolkit/scene/texture_record.h).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/scene/texture_record.h"
@@ -37,12 +38,15 @@ LdTexture* get_texture_ptr(const char* name);
 
 // Creates or updates the texture from the caller's complete working copy
 // (existing: the texture's record or null; exists: it is set). file and
-// image_given name an image of type image_type; procedural is a procedural
-// kind code or LX_PROC_NOT_GIVEN; snapshot gives new image nodes a
-// postage stamp, made when first asked for (LX_Postage_Stamp_Of). 0 when
-// done, 1 after a report.
+// image_given name an image of type image_type, the name read from a file
+// in `folder` ("" a caller's own name, from the current folder;
+// LX_Resolve_Texture_File); procedural is a procedural kind code or
+// LX_PROC_NOT_GIVEN; snapshot gives new image nodes a postage stamp, made
+// when first asked for (LX_Postage_Stamp_Of). 0 when done, 1 after a
+// report.
 int update_texture_node(const char* name, LdTexture* existing, LdTexture* record, int exists, const char* file,
-                        int image_given, std::int16_t image_type, std::int16_t procedural, int snapshot);
+                        const std::string& folder, int image_given, std::int16_t image_type, std::int16_t procedural,
+                        int snapshot);
 // Rebinds the image after the record's alpha source changed.
 void AlphaChannelTypeHasChanged(LdTexture* record);
 

@@ -9,7 +9,6 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/string_utils.h"
-#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/read_text_line.h"
 
@@ -66,8 +65,9 @@ std::string not_a_response_file(const char* name) {
 
 // The tokens of the response file an "@name" argument names; false when
 // it cannot be opened, or is a folder or a device (reported on the error
-// stream, as a missing one is). A lone "@" names none.
-bool append_response_file(const char* argument, Argument_Vector& vector) {
+// stream, as a missing one is). A lone "@" names none. One that holds no
+// text vx reads gives no token and is added to `unread`.
+bool append_response_file(const char* argument, Argument_Vector& vector, std::vector<Unread_Response_File>& unread) {
   if (argument[1] == '\0') return true;
   const std::string refused = not_a_response_file(argument + 1);
   FILE* file = refused.empty() ? REMOTE_FOPEN(argument + 1, "r") : nullptr;
@@ -77,12 +77,10 @@ bool append_response_file(const char* argument, Argument_Vector& vector) {
                  refused.c_str());
     return false;
   }
-  std::string line;
-  for (bool first = true; Read_Text_Line(file, line); first = false) {
-    if (first) line.erase(0, LX_Byte_Order_Mark_Length(line));
-    Append_Response_File_Line(std::move(line), vector);
-  }
+  Option_Text text = Read_Option_Text(file);
   REMOTE_FCLOSE(file);
+  if (!text.refused.empty()) unread.push_back({argument + 1, std::move(text.refused)});
+  for (std::string& line : text.lines) Append_Response_File_Line(std::move(line), vector);
   return true;
 }
 
@@ -109,7 +107,8 @@ void append_split_argument(const char* argument, Argument_Vector& vector) {
 
 }  // namespace
 
-int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
+int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector,
+                     std::vector<Unread_Response_File>& unread) {
   vector.clear();
   int missing = 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -118,7 +117,7 @@ int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& ve
     if (i == 0)
       Append_Argument(argument, vector);
     else if (argument[0] == '@')
-      missing += append_response_file(argument, vector) ? 0 : 1;
+      missing += append_response_file(argument, vector, unread) ? 0 : 1;
     else
       append_split_argument(argument, vector);
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
-#include "translator/frontend/input_files.h"
 #include "translator/frontend/read_text_line.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 class Scan_File {
  public:
   Scan_File() {
-    std::string pattern = (std::filesystem::path(Temporary_Folder()) / "vx-dxfscan-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(LX_Temporary_Folder()) / "vx-dxfscan-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());

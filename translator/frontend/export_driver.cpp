@@ -262,6 +262,21 @@ bool Build_Export_Path(const char* source, Format_Code format, std::string& path
   return true;
 }
 
+bool Export_Output_Folder(std::string* folder) {
+  const bool ignore_directory = out_file_format == 25 && export_si_output_scene_file;
+  const bool of_name = output_filename != nullptr;
+  Output_Folder where = output_folder(of_name ? output_filename : "", of_name, ignore_directory);
+  if (where.path.empty()) {
+    folder->clear();
+    return true;
+  }
+  Lx_Convert_Pathname(where.path);
+  if (where.named && !Lx_File_Exists(where.path.c_str(), nullptr) && !Create_Output_Directory(where.path))
+    return false;
+  *folder = where.path;
+  return true;
+}
+
 int SetupAndCallExportConverter(const char* source) {
   const Export_Format* format = Find_Export_Format(out_file_format);
   if (!format) {

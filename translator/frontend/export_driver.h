@@ -54,6 +54,12 @@ std::vector<const char*> Export_Written_Extensions(const Export_Format& format);
 // missing). False after a report when a folder cannot be made.
 bool Build_Export_Path(const char* source, Format_Code format, std::string& path);
 
+// The folder every output of the run goes to, as Build_Export_Path puts
+// them, with its trailing '/' (empty when no folder is known): made when
+// the user named it and it is missing. False after a report when it cannot
+// be made.
+bool Export_Output_Folder(std::string* folder);
+
 // Creates every missing level of a directory with the umask applied. An
 // existing level is left as it is; false after a report when a level can
 // neither be made nor is a directory.

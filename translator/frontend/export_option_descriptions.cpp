@@ -161,7 +161,8 @@ constexpr Option_Description kExport[] = {
     {"out-rw-ena-texture-coords", VX_UV},
     {"out-rw-ena-normals", VX_NORMALS},
     {"out-rw-ena-poly-materials", VX_MATERIALS},
-    {"out-rw-output-comments", "`on`: write comment lines."},
+    {"out-rw-output-comments", "`on`: write comment lines through the file (the header comment that opens it is "
+                               "written either way)."},
     {"out-rw-dos-filenames", "`on`: texture file names are cut to 8 characters before the extension."},
     {"out-rw-strip-filepath", VX_STRIP},
     {"out-rw-doubleside-material", "`on`: mark every material double-sided (`MaterialModes Double`)."},
@@ -238,7 +239,9 @@ constexpr Option_Description kExport[] = {
     {"out-soft-lock-ambient2diffuse-texture",
      "`on`: a texture on the diffuse colour also drives the ambient colour when the surface has no ambient texture."},
     {"out-soft-time-scale-factor", "Multiplies the times of written animation."},
-    {"out-soft-optional-bitmap-pathname-prefix", VX_PREFIX},
+    {"out-soft-optional-bitmap-pathname-prefix",
+     "A folder written before the file name of a texture reference that names an image as it stands, and of a "
+     "picture converted into a database's scene; a picture converted beside a model file is named where it is made."},
     {"out-soft-phong-multiplier", "Multiplies each material's specular exponent."},
     {"out-soft-bump-map-intensity-multiplier", "Multiplies the strength of bump maps (their roughness)."},
     {"out-soft-reflectmap-texture-intensity-multiplier", "Multiplies the strength of reflection maps."},

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
@@ -24,10 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool absolute_name(const std::string& n) {
-  return (!n.empty() && (n[0] == '/' || n[0] == '\\')) || (n.size() > 1 && n[1] == ':');
-}
 
 // The path with its links resolved as far as it exists: a reader joins a
 // reference to the folder it opened the file from, and the system then
@@ -48,38 +45,39 @@ std::string written_path(const std::string& written_file) {
 }  // namespace
 
 std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form) {
-  const fs::path image = resolved(path);
-  if (form == Texture_Path_Form::Absolute) return image.generic_string();
-  const fs::path folder = resolved(written_path(written_file)).parent_path();
-  // Folders that share nothing but the root are joined by the whole path:
-  // a climb to the root is no more portable than the path itself.
-  auto i = image.begin(), f = folder.begin();
-  int shared = 0;
-  for (; i != image.end() && f != folder.end() && *i == *f; ++i, ++f) ++shared;
-  if (shared <= 1) return image.generic_string();
-  const fs::path relative = image.lexically_relative(folder);
-  return relative.empty() ? image.generic_string() : relative.generic_string();
+  return LX_Path_From(written_file, path, form == Texture_Path_Form::Absolute);
 }
 
 namespace {
 
-// The target with its last component said on one line, as the reference
-// names it: the converted image is made under that name.
-std::string one_line_target(const std::string& target) {
+// A name said on one line, with every character of `stops` (those the
+// format's readers stop at or take otherwise) as '_'.
+std::string said_name(std::string_view name, std::string_view stops) {
+  std::string said = LX_One_Line_Name(name);
+  for (char& c : said)
+    if (stops.find(c) != std::string_view::npos) c = '_';
+  return said;
+}
+
+// The target with its last component said so, as the reference names it:
+// the converted image is made under that name.
+std::string one_line_target(const std::string& target, std::string_view stops = {}) {
   const std::size_t slash = target.find_last_of('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, start) + LX_One_Line_Name(std::string_view(target).substr(start));
+  return target.substr(0, start) + said_name(std::string_view(target).substr(start), stops);
 }
 
 Export_Texture_Reference reference_of(const char* image, const std::string& written_file,
                                       const std::string& target, LdToken target_type, Texture_Path_Form form,
-                                      const char* caller, const LX_Name_Candidate& numbered) {
+                                      const char* caller, const LX_Name_Candidate& numbered, std::string_view stops) {
   Export_Texture_Reference r;
   const std::string source = image ? image : "";
   const std::string name = Export_IO_Image_Given_Name(source);
-  std::string found;
+  // The file the name was resolved to where it was read: never looked for
+  // again, from here or from where the program stands.
+  const std::string found = LX_Image_Source_File(source.c_str());
   const std::string written = resolved(written_path(written_file)).string();
-  if (source.empty() || !LX_Find_Texture_Image(source.c_str(), written.c_str(), &found, 0)) {
+  if (found.empty()) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
                     LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
@@ -90,10 +88,8 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   LX_Note_Run_Side_Input(found);
   // An absolute name the scene gave, found where it says, stays as given.
   auto source_reference = [&] {
-    std::string as_given = name;
-    for (char& c : as_given)
-      if (c == '\\') c = '/';
-    return absolute_name(name) && LX_Same_File(as_given, found) ? name : Export_IO_Path_From(written_file, found, form);
+    return LX_Is_Absolute_Name(name) && LX_Same_File(LX_Unix_Separators(name), found) ? name
+                                                                       : Export_IO_Path_From(written_file, found, form);
   };
   if (target.empty()) {
     r.reference = source_reference();
@@ -102,8 +98,8 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   if (LX_Same_File(found, target) ||
       (target_type && LX_Image_Writer_Available(target_type) && LX_Texture_Image_Decodes(found))) {
     r.convert = !LX_Same_File(found, target);
-    r.target = one_line_target(target);
-    if (r.convert && !Export_IO_Claim_Image_Name(found, r.target, numbered, caller, &r.target)) {
+    r.target = one_line_target(target, stops);
+    if (r.convert && !Export_IO_Claim_Image_Name(found, r.target, numbered, caller, &r.target, stops)) {
       // Refused (reported, and the export fails): nothing is made.
       r.convert = false;
       r.target.clear();
@@ -114,17 +110,23 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
     return r;
   }
   r.reference = source_reference();
-  // Say what the image is where its type is known but not read (a PNG).
-  if (const char* unread = LX_Unread_Image_Type(found.c_str()))
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_NOT_READ", caller, name.c_str(), unread, target.c_str(),
-                    written_file.c_str(), r.reference.c_str());
-  else
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
-                    written_file.c_str(), r.reference.c_str());
+  Export_IO_Say_Unconverted(caller, name, found, target, written_file, r.reference);
   return r;
 }
 
 }  // namespace
+
+void Export_IO_Say_Unconverted(const char* caller, const std::string& name, const std::string& found,
+                               const std::string& target, const std::string& written_file,
+                               const std::string& reference) {
+  // Say what the image is where its type is known but not read (a PNG).
+  if (const char* unread = LX_Image_File_Type(found).unread)
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_NOT_READ", caller, name.c_str(), unread, target.c_str(),
+                    written_file.c_str(), reference.c_str());
+  else
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
+                    written_file.c_str(), reference.c_str());
+}
 
 std::string Export_IO_Image_Given_Name(const std::string& source) {
   const LX_Image_Node* n = LX_Image_Node_Found_At(source);
@@ -132,12 +134,13 @@ std::string Export_IO_Image_Given_Name(const std::string& source) {
 }
 
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
-                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed) {
+                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed,
+                                std::string_view stops) {
   const std::string owner = LX_Claim_Owner_Of_File(source);
-  const std::string first = one_line_target(wanted);
+  const std::string first = one_line_target(wanted, stops);
   auto candidate = [&](unsigned n) {
     if (n == 0) return first;
-    return one_line_target(numbered ? numbered(n) : LX_Numbered_Name(first, n));
+    return one_line_target(numbered ? numbered(n) : LX_Numbered_Name(first, n), stops);
   };
   // A name at which another file the run reads stands (an input, another
   // image of the scene) is passed over: that file is no one's to replace.
@@ -156,11 +159,12 @@ bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wa
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
                                                      const std::string& target, LdToken target_type,
                                                      Texture_Path_Form form, const char* caller,
-                                                     const LX_Name_Candidate& numbered) {
-  Export_Texture_Reference r = reference_of(image, written_file, target, target_type, form, caller, numbered);
+                                                     const LX_Name_Candidate& numbered, std::string_view stops) {
+  Export_Texture_Reference r = reference_of(image, written_file, target, target_type, form, caller, numbered, stops);
   // A name read from a binary file may hold a line break: written as it
-  // stands it would end the line, or the comment, that names it.
-  const std::string one_line = LX_One_Line_Name(r.reference);
+  // stands it would end the line, or the comment, that names it; and a
+  // character the format's readers stop at would cut it there.
+  const std::string one_line = said_name(r.reference, stops);
   if (one_line == r.reference || r.convert || r.source.empty()) {
     r.reference = one_line;
     return r;
@@ -171,7 +175,7 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   const std::string copy = (resolved(written_path(written_file)).parent_path() / source_name).string();
   std::string claimed;
   const int refused = LX_Refused_Outputs();
-  if (!Export_IO_Claim_Image_Name(r.source, copy, {}, caller, &claimed)) {
+  if (!Export_IO_Claim_Image_Name(r.source, copy, {}, caller, &claimed, stops)) {
     r.reference = one_line;
     return r;
   }
@@ -190,7 +194,10 @@ Export_Image_Key Export_IO_Image_Key(const std::string& image) {
   if (const LX_Image_Node* n = LX_Image_Node_Found_At(image)) {
     key.file.device = static_cast<dev_t>(n->found_device);
     key.file.inode = static_cast<ino_t>(n->found_inode);
-  } else if (!LX_Identify_File(image, &key.file)) {
+  } else if (const std::string found = LX_Image_Source_File(image.c_str());
+             found.empty() || !LX_Identify_File(found, &key.file)) {
+    // A name that found no file is kept by its spelling, never by a file
+    // of that name where the program stands.
     key.unfound = image;
   }
   return key;
@@ -218,6 +225,10 @@ bool Export_IO_Short_Texture_File(const std::string& source, const std::string& 
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (LX_Same_File(source, target)) return true;
+  // A copy this run made of this source is that copy for the rest of the
+  // run: taken as it stands, never copied again or backed up.
+  const std::string made = LX_Made_From(source, "copied");
+  if (LX_Is_Run_Output_Made_As(target, made)) return true;
   std::string why;
   FILE* in = LX_Open_Named_File(source.c_str(), "rb", &why, LX_IMAGE_FILE_BOUND);
   if (!in) {
@@ -248,5 +259,7 @@ bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& 
     out.Discard();
     return false;
   }
-  return out.Commit();
+  if (!out.Commit()) return false;
+  LX_Note_Output_Made_As(target, made);
+  return true;
 }

@@ -5,6 +5,7 @@
 // than each making up a path.
 #pragma once
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,14 +32,25 @@ struct Export_Texture_Reference {
 // scene was resolved to it.
 std::string Export_IO_Image_Given_Name(const std::string& source);
 
+// The one warning of a writer that leaves the image `found` (the scene
+// names it `name`) as it stands where `target` was to be made from it:
+// what the image is when its type is known but not read (a PNG), else that
+// it cannot be converted; `written_file` names it as `reference`.
+void Export_IO_Say_Unconverted(const char* caller, const std::string& name, const std::string& found,
+                               const std::string& target, const std::string& written_file,
+                               const std::string& reference);
+
 // Claims for the image at `source` (found, as the process opens it) the
 // name of the file made from it (LX_Claim_First_Free): `wanted`, or, while
 // another image of the run holds that, the first free of numbered(1),
 // numbered(2) ... (LX_Numbered_Name when `numbered` is empty). Each name is
 // said on one line, as a reference names it. False after a report when a
 // pipe, device or folder stands at the name.
+// Characters of `stops` (those a format's readers stop at) are written as
+// '_' in the name, as control characters are.
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
-                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed);
+                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed,
+                                std::string_view stops = {});
 
 // The reference for the scene's image `image` in the file `written_file`.
 // `target` is the converted image the exporter would write (its path, as
@@ -55,11 +67,15 @@ bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wa
 // then names. The target (or the copy) is claimed for the source
 // (Export_IO_Claim_Image_Name, with `numbered`): two images that are
 // different files never share one, in this export or another of the run,
-// and `target` in the result is the name claimed.
+// and `target` in the result is the name claimed. `stops` holds the
+// characters the format's readers stop at or take otherwise (an MTL
+// file's '#' and blanks): a name vx makes, and a kept image's name written
+// beside, hold '_' for each, as for a control character.
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
                                                      const std::string& target, LdToken target_type,
                                                      Texture_Path_Form form, const char* caller,
-                                                     const LX_Name_Candidate& numbered = {});
+                                                     const LX_Name_Candidate& numbered = {},
+                                                     std::string_view stops = {});
 
 // What a writer keeps an image of the scene by: the scene hands it the
 // file its name was resolved to where it was read (LX_Image_Source), known

@@ -4,17 +4,25 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/front_end_main.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "toolkit/images/texture_files.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
@@ -38,8 +46,10 @@
 
 void Initialize_Toolkit(bool reinitialise) {
   if (reinitialise) Lx_Reset();
-  // A new scene: only its own inputs' folders hold its texture images.
+  // A new scene: only its own inputs' folders hold its texture images, and
+  // its names are looked for afresh.
   LX_Forget_Input_Folders();
+  LX_Forget_Texture_Answers();
   Lx_Initialize(cwd_directory, program_directory);
   Install_Front_End_Handlers();
   Install_Thread_Host();
@@ -67,20 +77,38 @@ bool ends_with_dxf(const std::string& path) {
   return tail == ".dxf";
 }
 
+// The program's own file as the system runs it, through links and
+// whichever folder of PATH held it: /proc names it. Where /proc does not
+// answer, the name it was started by, looked for along PATH when it has no
+// folder; empty when neither finds it.
+std::filesystem::path program_file(const char* program) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.is_absolute()) return exe;
+  const std::string name(program ? program : "");
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return fs::canonical(name, ec);
+  const char* path = std::getenv("PATH");
+  for (std::string_view rest = path ? path : ""; !rest.empty();) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    const fs::path candidate = fs::path(folder.empty() ? "." : std::string(folder)) / name;
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return fs::canonical(candidate, ec);
+  }
+  return {};
+}
+
 void set_start_directories(const char* program) {
   std::error_code ec;
   std::string here = std::filesystem::current_path(ec).string();
   if (!ec && !here.empty()) Set_Front_End_Text(&cwd_directory, here.c_str());
-  std::string name(program);
-  if (std::size_t slash = name.rfind('/'); slash != std::string::npos) {
-    std::string directory = name.substr(0, slash + 1);
-    // The toolkit's working directory (debug listings, the default search
-    // paths) is the program's folder; importers run from their input's
-    // folder, where a relative name would point somewhere else.
-    if (directory[0] != '/' && !here.empty())
-      directory = (std::filesystem::path(here) / directory).lexically_normal().string();
-    Set_Front_End_Text(&program_directory, directory.c_str());
-  }
+  // The toolkit's working directory (the runtime folder with the option
+  // and message files, the default search paths) is the folder of the
+  // program's own file, wherever it was started from.
+  const std::filesystem::path file = program_file(program);
+  if (!file.empty()) Set_Front_End_Text(&program_directory, (file.parent_path().string() + "/").c_str());
 }
 
 // A line on the error stream, after what standard output holds.
@@ -132,7 +160,7 @@ struct File_Loop {
     if (result < 0) return Script_Run::not_run;
     // A script that ran short built what memory allowed, which is not the
     // scene it describes: nothing is written for it, and the shortage is
-    // all that is said.
+    // all that is said (the frames it put in place are whole).
     if (shortages.Say_If_Short(LX_RECOVERABLE, "vx")) return Script_Run::not_run;
     if (result & LX_SCRIPT_QUIT) {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
@@ -214,7 +242,6 @@ struct File_Loop {
   }
 
   void export_scene(const char* path) {
-    const std::size_t first_output = LX_Run_Output_Count();
     const LX_Shortage_Watch shortages;
     try {
       if (converters.export_scene(path) != 0) failed = true;
@@ -225,17 +252,7 @@ struct File_Loop {
     // Met and not said: after the export's files were in place (its
     // counts, its record), or where nothing was put in place yet.
     failed = true;
-    if (LX_Run_Output_Count() == first_output) {
-      shortages.Say(LX_RECOVERABLE, "vx");
-      return;
-    }
-    std::string first = path;
-    try {
-      first = LX_Run_Outputs_Since(first_output).front();
-    } catch (const std::bad_alloc&) {
-      // Named by what it was written for.
-    }
-    LX_Report_Memory_Shortage_After_Written(LX_RECOVERABLE, "vx", first);
+    shortages.Say(LX_RECOVERABLE, "vx");
   }
 
   void read_file(const std::string& argument) {
@@ -326,11 +343,13 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   Set_Front_End_Defaults();
   LX_Forget_Run_Inputs();
   setenv_list.clear();
+  const long into_standard_output = LX_Files_Into_Standard_Output();
   const char* program = arguments.empty() ? "vx" : arguments[0];
   set_start_directories(program);
 
   Argument_Vector tokens;
-  int missing_response_files = Expand_Arguments(arguments, tokens);
+  std::vector<Unread_Response_File> unread_response_files;
+  int missing_response_files = Expand_Arguments(arguments, tokens, unread_response_files);
   if (tokens.empty()) tokens.emplace_back(program);
 
   // The old error log stays until the inputs are known: it may be one.
@@ -339,6 +358,11 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // without it (an output written elsewhere than -od says).
   const LX_Shortage_Watch settings;
   Initialize_Toolkit(false);
+  // A response file that is no text vx reads would lose options in
+  // silence: the run ends before anything is read or written.
+  for (const Unread_Response_File& file : unread_response_files)
+    LX_Report_File_Not_Read("Expand_Arguments()", "response", file.name.c_str(), file.why);
+  if (!unread_response_files.empty()) stop(1, "");
   Reset_GeomExportConverter_Variables();
   Reset_GeomImportConverter_Variables();
   Read_Setup_Options_File(tokens[0].c_str());
@@ -384,14 +408,19 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   int files = 0;
   for (; position < tokens.size(); ++position) {
     ++files;
+    const std::size_t first_output = LX_Run_Output_Count();
     try {
       loop.read_file(tokens[position]);
     } catch (const std::bad_alloc&) {
       // Unwound this far, the input's unfinished outputs are removed and
-      // its old ones as they were: the shortage is said for it, and the
-      // next input is read into a toolkit started again.
+      // its old ones as they were: the shortage is said for it (its files
+      // already in place, a script's frames, as whole), and the next input
+      // is read into a toolkit started again.
       std::fflush(stdout);
-      LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
+      if (LX_Say_Shortage_After_Outputs(LX_RECOVERABLE, "vx", first_output, tokens[position].c_str()))
+        LX_Note_Memory_Shortage();
+      else
+        LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
       loop.failed = true;
       loop.fresh = false;
       // Short while the toolkit started again: started before the next
@@ -408,7 +437,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   else if (output_filename && loop.failed)
     say(LX_Format("No input file was read; '%s' was not written.", output_filename));
   setenv_list.clear();
-  std::fputs("\n", stdout);
+  // A file that went into standard output is what follows its reader:
+  // nothing after it (a binary model piped on is its own length).
+  if (LX_Files_Into_Standard_Output() == into_standard_output) std::fputs("\n", stdout);
   // An output refused for naming one of the run's inputs (a material file,
   // a converted texture image) fails the run, even where its export went on.
   return loop.failed || LX_Refused_Outputs() > 0 ? 1 : 0;

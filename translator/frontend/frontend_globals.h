@@ -41,7 +41,7 @@ extern float nurbs_adaptive_curve_deviation;
 extern std::uint8_t export_line_ending;
 
 extern char* cwd_directory;      // directory at start; restored after every import
-extern char* program_directory;  // directory part of the program's name, with its '/'
+extern char* program_directory;  // folder of the program's own file (through links, PATH), with its '/'
 
 extern Format_Code out_file_format;  // "-o"; -1 none
 extern std::string out_file_format_word;  // the word "-o" was given as, as typed

@@ -4,7 +4,7 @@
 namespace {
 
 constexpr Option_Description kGeneral[] = {
-    {"i", "The format of the input files. Without it each file's format is found from its extension or contents."},
+    {"i", "The format of the input files. Without it each file's format is found from its extension or contents, but for 3DMF files, Lumscript files and Softimage scenes (.dsc), which need it."},
     {"in", "The same as `-i`."},
     {"o", "The format to write. Each input is written to a file of the same base name with this format's extension."},
     {"out", "The same as `-o`."},

@@ -46,7 +46,7 @@ constexpr Import_Format kImportFormats[] = {
     {23, "ImportConverter_QD3D", {".3dmf", ".3dm", ".3df"}, {}, "Apple Quickdraw 3D", "Quickdraw 3D .INI",
      "SaveImportConvertOptions_QD3D()", k3dmfSlots},
     {25, "ImportConverter_SoftImage", {".hrc", ".dsc"}, {}, "SoftImage", "SoftImage .INI",
-     "SaveImportConvertOptions_SoftImage()", kSoftimageSlots, true},
+     "SaveImportConvertOptions_SoftImage()", kSoftimageSlots, true, {".dsc"}},
     {27, "ImportConverter_OpenFlight", {".flt"}, {}, "OpenFlight", "OpenFlight .INI",
      "SaveImportConvertOptions_OpenFlight()", kOpenFlightSlots},
 };
@@ -113,6 +113,11 @@ std::span<const char* const> Import_Detected_Extensions(Format_Code code) {
   for (Format_Code probed : kProbeOrder)
     if (probed == code) return Detection_Extensions(*Find_Import_Format(code));
   return {};
+}
+
+std::span<const char* const> Import_Undetected_Extensions(Format_Code code) {
+  const Import_Format* row = Find_Import_Format(code);
+  return row ? given(row->never_found) : std::span<const char* const>();
 }
 
 int compare_filename_extension(const char* name, const char* first, const char* second, const char* third) {

@@ -22,6 +22,7 @@ struct Import_Format {
   const char* save_reporter;               // option file: reporter of a failed save
   std::span<const Converter_Setting> settings;  // the entry's option arrays after "filename"
   bool full_path_filename = false;         // "filename" joined to the start directory
+  std::array<const char*, 3> never_found{};  // extensions of files no probe knows (they need "-i")
 };
 
 // The format of a code, or null for a code without an import entry.
@@ -51,6 +52,9 @@ std::span<const char* const> Import_Demanded_Extensions(Format_Code code);
 // The extensions by which a file of the format is found when "-i" is not
 // given; none for a format that is never detected (it needs "-i").
 std::span<const char* const> Import_Detected_Extensions(Format_Code code);
+// The extensions of a detected format whose files are not found all the
+// same (a Softimage scene, which its probe does not know): "-i" reads them.
+std::span<const char* const> Import_Undetected_Extensions(Format_Code code);
 
 // 1 when the name, lower-cased, ends with one of the (lower-case)
 // extensions; second and third may be null.

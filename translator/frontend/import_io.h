@@ -51,6 +51,11 @@ void Import_IO_Cleanup();
 void Import_IO_Abort_Cleanup();
 // 1 between Import_IO_Initialize and Import_IO_Cleanup.
 int Import_IO_Is_Active();
+// The folder (whole) of the file being imported, as it was when the import
+// began: the folder a name the file holds (a texture image) is found from,
+// passed with the name (Lx_Texture's Lt_FROM), wherever the program
+// stands. Empty outside an import.
+const std::string& Import_IO_Input_Folder();
 
 // The import's root name: lower-cased base name of the file, "f_" in front
 // unless it begins with a letter a to z.
@@ -80,6 +85,9 @@ std::string Import_IO_MakeNameUnique(LdToken kind, const char* base);
 // name, valid until the import ends.
 const char* Import_IO_SaveHandleName(LdToken kind, const char* name);
 const char* Import_IO_MakeAndSaveUniqueName(LdToken kind, const char* base, std::string* out = nullptr);
+// How many handles of `kind` the import has saved so far (what a reader
+// made: objects, lights, cameras).
+long Import_IO_Saved_Handles(LdToken kind);
 // The unique name first given to that source name in this import, or null.
 const char* Import_IO_TranslateName(LdToken kind, const char* source);
 
@@ -278,8 +286,10 @@ const char* Import_IO_Output_NURB_Patch(int define_object, const char* name);
 // Defines a surface under a saved unique name; with a texture known to
 // this import, adds the layer "layer 1" linking it. Returns the saved name.
 const char* Import_IO_Add_Surface(const char* name, const float* colour, const char* texture_source);
-// Defines an image texture under a saved unique name. Returns that name.
-const char* Import_IO_Add_Texture(const char* name, LdToken image_type, const char* image_file);
+// Defines an image texture under a saved unique name, its file's name read
+// from a file in `folder` (which it is found from). Returns that name.
+const char* Import_IO_Add_Texture(const char* name, LdToken image_type, const char* image_file,
+                                  const std::string& folder);
 
 // Channel identifiers, then controller identifiers, of an instance's x, y, z
 // translation, x, y, z scale, x, y, z rotation and quaternion rotation.

@@ -120,6 +120,12 @@ const char* Import_IO_SaveHandleName(LdToken kind, const char* name) {
   return s.saved.back().name.c_str();
 }
 
+long Import_IO_Saved_Handles(LdToken kind) {
+  long n = 0;
+  for (const Import_IO_Saved_Handle& saved : Import_IO_The_State().saved) n += saved.kind == kind;
+  return n;
+}
+
 const char* Import_IO_MakeAndSaveUniqueName(LdToken kind, const char* base, std::string* out) {
   std::string name = Import_IO_MakeNameUnique(kind, base);
   if (out) *out = name;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
@@ -50,6 +51,7 @@ void Import_IO_Initialize(const char* path, LX_Error_Handler callback) {
   Import_IO_Clear_Names(s);
   if (s.callbacks.start_of_import) s.callbacks.start_of_import(callback);
   s.root_name = Import_IO_Root_Name_Of(path);
+  s.folder = path && *path ? LX_Folder_Of_File(path) : std::string();
   s.root_instance = false;
   s.shortages = LX_Shortage_Watch();
   s.active = true;
@@ -62,11 +64,14 @@ void Import_IO_Cleanup() {
   s.error_callback = nullptr;
   Import_IO_Clear_Names(s);
   s.root_name.clear();
+  s.folder.clear();
   s.root_instance = false;
   s.active = false;
 }
 
 int Import_IO_Is_Active() { return Import_IO_The_State().active ? 1 : 0; }
+
+const std::string& Import_IO_Input_Folder() { return Import_IO_The_State().folder; }
 
 namespace {
 

@@ -37,6 +37,7 @@ struct Import_IO_Name_Key_Hash {
 struct Import_IO_State {
   bool active = false;
   std::string root_name;
+  std::string folder;  // of the file imported, whole as it was at the start
   LX_Error_Handler error_callback = nullptr;
   bool has_root_instance_name = false;  // the root instance name outlives the import
   std::string root_instance_name;

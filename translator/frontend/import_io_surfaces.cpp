@@ -15,10 +15,12 @@ const char* Import_IO_Add_Surface(const char* name, const float* colour, const c
   return surface;
 }
 
-const char* Import_IO_Add_Texture(const char* name, LdToken image_type, const char* image_file) {
+const char* Import_IO_Add_Texture(const char* name, LdToken image_type, const char* image_file,
+                                  const std::string& folder) {
   const char* texture = Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, name);
   if (name && image_file)
-    Lx_Texture(texture, Lt_IMAGE, Lt_TEXTUREIMAGE, image_type, image_file, Lt_CMDEND);
+    Lx_Texture(texture, Lt_IMAGE, Lt_TEXTUREIMAGE, image_type, image_file, Lt_CMDSEP, Lt_FROM, folder.c_str(),
+               Lt_CMDEND);
   else
     Lx_Texture(texture, Lt_CMDEND);
   return texture;

@@ -9,9 +9,10 @@ namespace {
 #define VX_STATS "`on`: print counts of what was read when the file is done."
 #define VX_WARN "`on`: print a warning for each record that is skipped or mended."
 #define VX_SMOOTH_ANGLE "The angle (degrees) below which neighbouring polygons share smoothed normals."
-#define VX_TEXTURE_DIR_TYPE                                                                                    \
-  "Where converted texture images go: the working folder (`LM_WORKING_DIR`, else the current one), the input " \
-  "file's folder, or the `-...-texture-dest-directory` folder."
+#define VX_TEXTURE_DIR_TYPE                                                                                     \
+  "Where the images the file holds by their pixels go: where the run writes its outputs (`-od`, a `-of` name's " \
+  "folder, else the folder vx runs in), the input file's folder, or the `-...-texture-dest-directory` folder. "  \
+  "An image takes the next free name where another file stands at its own."
 
 constexpr Option_Description kImport[] = {
     // 3D Studio
@@ -33,8 +34,8 @@ constexpr Option_Description kImport[] = {
     {"in-3dmf-print-warn", VX_NO_EFFECT},
     {"in-3dmf-debug", "`on`: write a trace of the objects read to a debug file."},
     {"in-3dmf-confirm-txtr-overwrites",
-     "Meant to ask before a texture image replaces a file; images are replaced without asking, so it has no "
-     "effect."},
+     "Meant to ask before a texture image replaces a file; an image the file holds never replaces one (it takes "
+     "the next free name), so it has no effect."},
     {"in-3dmf-read-cameras",
      "Has no effect of its own (cameras are always read); but giving any `-in-3dmf-read-...` option turns off "
      "textures unless `-in-3dmf-read-materials = on`."},
@@ -73,8 +74,11 @@ constexpr Option_Description kImport[] = {
     {"in-dem-list-header-info", "`on`: print the file's header: description, profiles, coordinate system and corners."},
     {"in-dem-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
     {"in-dem-add-default-3d-texture",
-     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
-    {"in-dem-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
+     "`on` (with `-in-dem-add-default-2d-texture` `off`): give the terrain a default solid (3D) \"mountain\" "
+     "texture, coloured by height. With both on, or both off, the terrain gets no surface."},
+    {"in-dem-add-default-2d-texture",
+     "`on` (with `-in-dem-add-default-3d-texture` `off`): give the terrain the image texture `default.tif`, repeated "
+     "across it. With both on, or both off, the terrain gets no surface."},
     {"in-dem-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
     {"in-dem-triangulate-data", "`on`: make triangles instead of four-sided polygons."},
@@ -91,8 +95,11 @@ constexpr Option_Description kImport[] = {
     {"in-vpro-height-scaling-factor", "Multiplies every elevation."},
     {"in-vpro-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
     {"in-vpro-add-default-3d-texture",
-     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
-    {"in-vpro-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
+     "`on` (with `-in-vpro-add-default-2d-texture` `off`): give the terrain a default solid (3D) \"mountain\" "
+     "texture, coloured by height. With both on, or both off, the terrain gets no surface."},
+    {"in-vpro-add-default-2d-texture",
+     "`on` (with `-in-vpro-add-default-3d-texture` `off`): give the terrain the image texture `default.tif`, repeated "
+     "across it. With both on, or both off, the terrain gets no surface."},
     {"in-vpro-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
     {"in-vpro-triangulate-data", "`on`: make triangles instead of four-sided polygons."},
@@ -138,7 +145,9 @@ constexpr Option_Description kImport[] = {
     {"in-iges40-smoothing-angle", VX_NO_EFFECT},
 
     // IGES
-    {"in-iges-compute-normals", "`on`: compute smoothed vertex normals, by `-in-iges-smoothing-angle`."},
+    {"in-iges-compute-normals",
+     "`on`: compute smoothed vertex normals of polygon meshes (copious-data polygons), by "
+     "`-in-iges-smoothing-angle`. It changes nothing on surfaces."},
     {"in-iges-debug-mode", "`on`: write a trace of the entities read to a debug file."},
     {"in-iges-verbose", "`on`: write a listing of the entities read to `igesinfo.txt` (not with `-quiet`)."},
     {"in-iges-report-unsup-entities", "`on`: print each entity type that is not read."},
@@ -237,8 +246,8 @@ constexpr Option_Description kImport[] = {
      "(`-in-sspro-bezier-subdivisions`)."},
     {"in-sspro-bezier-subdivisions", "The steps of a Bezier surface with `-in-sspro-bezier-subdiv-type = custom`."},
     {"in-sspro-confirm-txtr-overwrites",
-     "Meant to ask before a texture image replaces a file; images are replaced without asking, so it has no "
-     "effect."},
+     "Meant to ask before a texture image replaces a file; an image the file holds never replaces one (it takes "
+     "the next free name), so it has no effect."},
     {"in-sspro-output-debug-info", "`on`: write a trace of the records read to `debugstr.txt`."},
     {"in-sspro-report-stats", VX_STATS},
     {"in-sspro-read-cameras",

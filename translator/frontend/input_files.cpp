@@ -72,7 +72,7 @@ int open_input(const std::string& path) {
 }
 
 std::string copy_failure(const std::string& input, int error) {
-  return LX_Format("The temporary folder '%s' cannot take a copy of input file '%s': %s.", Temporary_Folder().c_str(),
+  return LX_Format("The temporary folder '%s' cannot take a copy of input file '%s': %s.", LX_Temporary_Folder().c_str(),
                    input.c_str(), std::strerror(error));
 }
 
@@ -152,16 +152,9 @@ void Report_Input_Folder(const std::string& shown) {
   Lx_Report_Error(LX_RECOVERABLE, "ERR_INPUT_IS_FOLDER", "main()", shown.c_str());
 }
 
-std::string Temporary_Folder() {
-  const char* folder = std::getenv("TMPDIR");
-  if (!folder || !*folder) return "/tmp";
-  // Whole: an import runs in its input's folder, and a signal handler
-  // must still find the copies made there.
-  return LX_Whole_Name(folder);
-}
-
 Input_Copy::~Input_Copy() {
   if (folder_.empty()) return;
+  LX_Forget_Run_Input(path_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   live_folders().erase(folder_);
@@ -171,7 +164,7 @@ bool Input_Copy::make_folder(const std::string& path, std::string* message) {
   {
     // No signal between making the folder and guarding its name.
     const LX_Ending_Signals_Held held;
-    std::string folder = Temporary_Folder();
+    std::string folder = LX_Temporary_Folder();
     std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "vx-input-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       *message = copy_failure(path, errno);

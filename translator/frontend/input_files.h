@@ -36,11 +36,6 @@ std::string Input_Device_Message(const std::string& shown);
 bool Input_Is_Folder(const std::string& path);
 void Report_Input_Folder(const std::string& shown);
 
-// The folder for temporary files, whole: $TMPDIR when it is set and not
-// empty (a relative one made whole from the current folder), else
-// /tmp.
-std::string Temporary_Folder();
-
 // An input that is a pipe (a named pipe, a process substitution's /dev/fd
 // name, /dev/stdin) or a socket can be read only once, while detection and the
 // importers open their file by name again and again: it is read once into

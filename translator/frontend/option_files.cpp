@@ -3,11 +3,16 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/option_files.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/runtime/text_rules.h"
+#include "translator/frontend/front_end_exit.h"
+#include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/read_text_line.h"
@@ -24,10 +29,29 @@ using Open_Stream = std::unique_ptr<FILE, Stream_Closer>;
 
 const char kRule[] = "==============================================================================\n";
 
-// Opens the first of the names found along LM_SEARCHPATH_DEFAULT.
+// Where the option files are looked for: the folders LM_SEARCHPATH_DEFAULT
+// names when the environment gives it, else the program's own folder and
+// its runtime folder. Never PATH, nor the current folder unless the list
+// names it: a setup.ini that is not vx's would set options nobody gave.
+std::vector<std::string> option_file_folders() {
+  const char* given = std::getenv("LM_SEARCHPATH_DEFAULT");
+  if (given && *given) return LX_Search_List_Folders(given);
+  if (!program_directory || !*program_directory) return {};
+  return {program_directory, std::string(program_directory) + "runtime"};
+}
+
+// Opens the first of the names found in those folders.
 FILE* open_option_file(std::initializer_list<const char*> names, std::string& found) {
+  const std::vector<std::string> folders = option_file_folders();
   for (const char* name : names) {
-    if (FILE* file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_DEFAULT", &found)) return file;
+    for (const std::string& folder : folders) {
+      std::string path;
+      LX_Build_File_Path(name, folder == "." ? "" : folder.c_str(), path);
+      if (FILE* file = LX_Open_Named_File(path.c_str(), "r")) {
+        found = path;
+        return file;
+      }
+    }
   }
   return nullptr;
 }
@@ -60,10 +84,16 @@ bool Get_Options_File_Token(std::string_view line, std::size_t& position, std::s
 void Read_Options_File(const char* program, FILE* file, const std::string& name) {
   setup_file_line_number = 0;
   const Option_Source source{name, true};
-  std::string line;
+  // A file that is no text vx reads would lose settings in silence: the
+  // run ends before any is taken.
+  Option_Text text = Read_Option_Text(file);
+  if (!text.refused.empty()) {
+    LX_Report_File_Not_Read("Read_Options_File()", "option", name.c_str(), text.refused);
+    Front_End_Exit(1);
+  }
   Argument_Vector tokens;
-  while (Read_Text_Line(file, line)) {
-    if (++setup_file_line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
+  for (std::string& line : text.lines) {
+    ++setup_file_line_number;
     if (Import_IO_Strip_Whitespace(line) < 2 || line[0] == '#' || line[0] == ';') continue;
     tokens.assign(1, program);
     std::size_t position = 0;

@@ -1,5 +1,7 @@
 // Option files: "setup.sgi" or else "setup.ini", then "envvar.ini", found
-// along LM_SEARCHPATH_DEFAULT and read with the command line's syntax.
+// in the folders LM_SEARCHPATH_DEFAULT names when the environment gives it,
+// else beside the program's own file (its folder, then its runtime folder),
+// and read with the command line's syntax.
 #pragma once
 #include <cstdio>
 #include <string>

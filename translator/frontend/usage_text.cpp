@@ -82,14 +82,20 @@ std::string joined(std::span<const char* const> words) {
   return text;
 }
 
-// "Import ... (.a, .b)": a format never detected says that it needs "-i".
+// "Import ... (.a, .b)": a format never detected says that it needs "-i",
+// and so do the files of a detected one that no probe knows ("; .b only
+// with -i").
 std::string described(bool importing, const Format_Line& line) {
   if (importing) {
     const Format_Code code = Find_Format_Keyword(kImportFormatKeywords, line.keyword);
     const std::span<const char* const> demanded = Import_Demanded_Extensions(code);
     const std::span<const char* const> detected = Import_Detected_Extensions(code);
+    const std::span<const char* const> undetected = Import_Undetected_Extensions(code);
     const std::string names = joined(demanded.empty() ? detected : demanded);
-    return std::string(line.description) + " (" + names + (detected.empty() ? "; only with -i" : "") + ")";
+    const std::string needs_i = detected.empty()      ? "; only with -i"
+                                : undetected.empty() ? ""
+                                                      : "; " + joined(undetected) + " only with -i";
+    return std::string(line.description) + " (" + names + needs_i + ")";
   }
   const Export_Format* format = Find_Export_Format(Find_Format_Keyword(kExportFormatKeywords, line.keyword));
   if (!format) return line.description;
@@ -170,8 +176,8 @@ void Usage() {
       "to one of the file types listed above (ie: .3ds = 3D Studio). The translator\n",
       "will then examine the file to see if it is the correct format; if the\n",
       "translator cannot determine the file format type then you must specify\n",
-      "the -i command explicitly. A format marked \"only with -i\" is never guessed:\n",
-      "give -i for its files.\n",
+      "the -i command explicitly. A format or file marked \"only with -i\" is never\n",
+      "guessed: give -i for its files.\n",
   });
   Usage_Page_Pause();
   print_lines({"The basic [export options] options are:\n\n"});

@@ -12,6 +12,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_texture.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -372,8 +373,7 @@ bool queue_conversion(const std::string& image, std::string* base, std::string* 
 // The image path lower-cased, its backslashes (Windows folder separators)
 // turned into slashes.
 std::string picture_name(const std::string& path) {
-  std::string w = path;
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string w = LX_Lower_Case(path);
   Lx_Convert_Pathname(w);
   return w;
 }
@@ -396,7 +396,11 @@ std::string lx_si_texture_image_name(const char* path) {
   // picture without ".pic").
   std::string kept;
   bool converted = false;
-  if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && !is_picture) {
+  // Any image with an extension, of whatever length, that is no picture.
+  const std::size_t dot = w.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot + 1 < w.size() &&
+                             (w.find_last_of('/') == std::string::npos || dot > w.find_last_of('/'));
+  if (o.convert_texture_images && has_extension && !is_picture && !LX_Image_File_Is(original, Lt_SOFTPIC)) {
     // The image is read under its own name; only the picture's is lower case.
     converted = queue_conversion(original, &base, &kept);
   } else {

@@ -12,6 +12,8 @@
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/dk_scene.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 #include "translator/softimage/import_animation.h"
 #include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_material.h"
@@ -45,17 +47,13 @@ bool is_folder(const std::string& path) {
 
 bool has_dsc_suffix(const std::string& name) {
   if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-  std::string tail = name.substr(name.size() - 3);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == "dsc";
+  return LX_Lower_Case(name.substr(name.size() - 3)) == "dsc";
 }
 
 }  // namespace
 
 bool soft_scene_location(const std::string& path, std::string* database, std::string* scene) {
-  std::string unix_path = path;
-  for (char& c : unix_path)
-    if (c == '\\') c = '/';
+  const std::string unix_path = LX_Unix_Separators(path);
   std::error_code error;
   const fs::path full = fs::absolute(fs::path(unix_path), error).lexically_normal();
   if (error || !full.has_filename() || !full.has_parent_path()) return false;

@@ -14,6 +14,8 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_texture3d.h"
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "translator/softimage/soft_import.h"
 
 namespace {
@@ -196,14 +198,19 @@ void define_surface(DK_Material* m, DK_Texture* texture, DK_Texture3D* texture3d
 }
 
 void define_image_texture(DK_Texture* t, const char* name) {
-  Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "image.tif", Lt_CMDEND);
+  Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "image.tif", Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   ++soft_stats.textures_2d;
   if (!t) return;
   std::string file = t->name ? t->name : "";
+  // A name of no image type names a picture without its ".pic"; a file
+  // that stands at the name as written (a PNG named as it stands) is that.
   LdToken type = nullptr;
-  if (Lx_Determine_Image_File_Type(file.c_str(), &type) != 0) {
+  const LX_Image_File_Kind kind = LX_Image_File_Type(file);
+  if (Lx_Determine_Image_File_Type(file.c_str(), &type) != 0 && !kind.by_bytes) {
     file += ".pic";
     type = Lt_SOFTPIC;
+  } else if (kind.type) {
+    type = Convert_ImageFileType_To_LdToken(kind.type);
   }
   if (soft_strip_path_from_bitmaps) {
     std::size_t cut = std::string::npos;
@@ -215,7 +222,7 @@ void define_image_texture(DK_Texture* t, const char* name) {
   }
   Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU,
              Lt_ENABLED, t->repeat[0] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED,
-             t->repeat[1] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_CMDEND);
+             t->repeat[1] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   if (defining && !defining->projection) {
     Soft_Handle_Record& e = *defining;
     e.projection = true;

@@ -184,21 +184,30 @@ TEST_F(QD3D_Entry, AFileEndingInsideAGroupIsSaidToBeCut) {
 
 // Every cut of a group of a box after the header: said with the byte it
 // ends at, inside an object (the objects before it kept) or inside the
-// group; the import goes on with what was read.
+// group; the import goes on with what was read once the box is whole. Cut
+// before, it keeps only objects that are no part of the scene (the group's
+// start): nothing is read, and the input fails.
 TEST_F(QD3D_Entry, EveryCutInsideAnObjectOrAGroupIsSaid) {
   const std::string whole = header() + begin_group("grop") + cntr(box()) + end_group();
+  const std::size_t box_whole = whole.size() - end_group().size();
   const std::filesystem::path path = scratch_dir() / "cut.3dmf";
   import_io_test::every_cut(path, whole, header().size() + 1, [&](std::size_t length) {
     messages().clear();
-    EXPECT_EQ(import(path.string()), 0) << length;
+    const int status = import(path.string());
     const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
     if (length == whole.size()) {
+      EXPECT_EQ(status, 0);
       EXPECT_EQ(cut, nullptr);
       return;
     }
     ASSERT_NE(cut, nullptr) << length;
     EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", inside "), std::string::npos)
         << cut->text;
+    EXPECT_EQ(status, length < box_whole ? 1 : 0) << cut->text;
+    if (length < box_whole) {
+      EXPECT_NE(cut->text.find("nothing before it is whole"), std::string::npos) << cut->text;
+      EXPECT_TRUE(import_io_test::nothing_imported()) << length;
+    }
   });
 }
 
@@ -292,7 +301,8 @@ TEST_F(QD3D_Entry, HostileFilesEndCleanly) {
   } cases[] = {
       {"endgroups.3dmf", end_groups, 0},
       {"nested.3dmf", nested, 0},
-      {"nested_named.3dmf", nested_named, 0},
+      // Groups the file never ends, holding nothing: nothing is read.
+      {"nested_named.3dmf", nested_named, 1},
       {"huge_mesh.3dmf", huge_mesh, 12004},
       {"huge_grid.3dmf", huge_grid, 12004},
   };

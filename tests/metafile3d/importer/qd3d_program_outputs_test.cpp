@@ -3,7 +3,9 @@
 // ImageMagick for the pixmaps a texture shader leaves beside its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -224,6 +226,48 @@ TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
   const auto plain = convert("stool.3dmf", body, {"-o=wave", "-in-3dmf-read-geometry=on"});
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
   EXPECT_EQ(text_of("out/stool.mtl").find("map_Kd"), std::string::npos);
+}
+
+// A name vx makes for an image a file holds by its pixels never replaces a
+// file that stands there, unless it is that very image: chair_red and
+// chair_green both name their image "chai" and a number, and the second
+// run's takes the next free one, each model naming its own; a third run of
+// chair_red takes the image it made before as it stands. By default the
+// images go where the outputs go.
+TEST_F(QD3D_Program_Outputs, PixmapImagesOfTwoRunsIntoOneFolderKeepEachTheirOwn) {
+  auto chair = [](const std::string& pixel) {
+    return "Container (\n TextureShader ( )\n PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0x" + pixel + pixel +
+           pixel + pixel + " )\n)\nContainer ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n";
+  };
+  struct Run {
+    const char* input;
+    const char* pixel;
+    const char* image;  // the image its material names
+  } const runs[] = {
+      {"chair_red.3dmf", "FF0000", "chai0.tif"},
+      {"chair_green.3dmf", "00FF00", "chai1.tif"},
+      {"chair_red.3dmf", "FF0000", "chai0.tif"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.input);
+    const auto r = convert(run.input, chair(run.pixel), {"-o=wave", "-backupfiles=on"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string input = run.input;
+    const std::string mtl = text_of("out/" + input.substr(0, input.find('.')) + ".mtl");
+    EXPECT_NE(mtl.find(std::string("map_Kd ") + run.image + "\n"), std::string::npos) << mtl;
+  }
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+    if (e.path().filename().string().rfind("chair_", 0) != 0) made.push_back(e.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"chai0.tif", "chai1.tif"}));
+  for (const auto& [image, colour] : {std::pair{"chai0.tif", "red"}, std::pair{"chai1.tif", "lime"}}) {
+    const auto diff = run("/usr/bin/compare", {"-metric", "AE", "-alpha", "off", std::string("out/") + image, "-size",
+                                               "2x2", std::string("xc:") + colour, "null:"});
+    EXPECT_EQ(diff.err, "0") << image << ": " << diff.out << diff.err;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_NE(e.path().extension(), ".tif") << "beside the inputs: " << e.path();
 }
 
 // The corners of an ASCII PLY file that assimp wrote: x, y, z, then the

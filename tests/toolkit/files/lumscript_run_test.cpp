@@ -30,7 +30,6 @@ TEST_F(Run, AnswersAndVariables) {
       {"float !b; printf(!b);", "\tAnswer = 0\n"},
       {"!c = 4; !c = !c * !c; printf(!c);", "\tAnswer = 16\n"},
       {"printf(round(-2.5) + round(2.5) * 10);", "\tAnswer = 27\n"},
-      {"printf(1 / 0);", "\tAnswer = inf\n"},
       {"printf(\"two words\");", "two words\n"},
   };
   for (const Case& c : cases) {

@@ -161,7 +161,7 @@ TEST_F(Statements, ChecksAndResults) {
       {"", "define object q { patch(numuctrlpnts = 3, vertices = ((0,0,0))); }", "YACC_PATCH_ARGS",
        LX_SCRIPT_ABANDONED},
       {"", "define object q { sphere(usubdiv = 1e30); }", "YACC_NUM_RANGE", 1},
-      {"", "define object q { indexedpolygons(numpolygons = 1/0, numindices = 3, numvertices = 3, "
+      {"", "define object q { indexedpolygons(numpolygons = 1e30, numindices = 3, numvertices = 3, "
            "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3))); }",
        "YACC_NUM_RANGE", LX_SCRIPT_ABANDONED},
       {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 2000000000, "
@@ -514,7 +514,6 @@ TEST_F(Statements, SurfaceMapOptions) {
       {"shadingcoeffs(ior = 12)", "YACC_IOR_RANGE", [](const Surface_Type& s) { return s.ior; }, 12},
       {"shadingcoeffs(ior = 0)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
       {"shadingcoeffs(ior = -1.5)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
-      {"shadingcoeffs(ior = 0 / 0)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
       {"shadingcoeffs(reflect = 1.5)", "YACC_FLOAT_NORM", [](const Surface_Type& s) { return s.reflect; }, 1},
       {"solarizeoverride(enabled = on, filename = sol)", "ERR_CMAP_ERR7",
        [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 295},

@@ -37,7 +37,6 @@ TEST_F(Values, CheckedNumbers) {
       {"colour1 -2;", 1.0f, "YACC_COLR_POS"}, {"angle = 90;", 90.0f, ""},
       {"angle = 400;", 0.0f, "YACC_SPIN360"}, {"angle = -5;", 1.0f, "YACC_FLOAT_POS"},
       {"metal;", 0.0f, ""},                  {"metal 0.5;", 0.5f, ""},
-      {"intensity 0 / 0;", 1.0f, "YACC_FLOAT_POS"},  // not a number is no positive number
       {"float 2 * 3 + 1;", 7.0f, ""},
   };
   for (const Case& c : cases) {

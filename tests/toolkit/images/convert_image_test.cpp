@@ -212,7 +212,7 @@ TEST_F(Convert_Image_Test, ATextureNameIsTheFileItNamesAsWrittenThenSought) {
       {"gone.tif", ""},
   };
   for (const Case& c : cases) {
-    const LX_Texture_File file = LX_Resolve_Texture_File(c.name.c_str());
+    const LX_Texture_File file = LX_Resolve_Texture_File(c.name.c_str(), std::string());
     EXPECT_EQ(file.path, c.found) << c.name;
     if (c.found == dir / "src.tif" || c.name == "link.tif") EXPECT_TRUE(file.identity == src) << c.name;
   }
@@ -229,10 +229,15 @@ TEST_F(Convert_Image_Test, BadSourcesAndTargetsAreReportedAndLeaveNoFile) {
     EXPECT_FALSE(std::filesystem::exists(out + "/cut.tga"));
   }
   EXPECT_EQ(count("ERR_IMG_CONVERT_ROW"), 2);
-  // An extension of no image type.
-  std::filesystem::copy_file(dir / "src.tif", dir / "src.xyz");
-  EXPECT_EQ(convert(dir / "src.xyz", Lt_TARGA, ".tga", 1, 1, 1), 0);
+  // Bytes and an extension of no image type; a TIFF of such a name is
+  // read for what it holds.
+  std::ofstream(dir / "text.xyz") << "no image in here, by its bytes or its name\n";
+  EXPECT_EQ(convert(dir / "text.xyz", Lt_TARGA, ".tga", 1, 1, 1), 0);
   EXPECT_EQ(count("ERR_BAD_FILETYPE"), 1);
+  std::filesystem::copy_file(dir / "src.tif", dir / "src.xyz");
+  EXPECT_EQ(convert(dir / "src.xyz", Lt_TARGA, ".tga", 1, 1, 1), 1);
+  EXPECT_EQ(size_of(out + "/src.tga"), "300x200");
+  std::filesystem::remove(out + "/src.tga");
   // The target would be the source.
   EXPECT_EQ(LX_Convert_Image_File_Format((dir / "src.tif").c_str(), nullptr, dir.path.c_str(), Lt_TIFF, ".tif",
                                          nullptr, 1, 1, 1, 0),

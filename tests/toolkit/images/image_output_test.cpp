@@ -1,5 +1,5 @@
 // Image output: each writer's file read back by an independent program
-// (tiffinfo and ImageMagick, djpeg, giftopnm, sgitopnm, netpbm), the checks
+// (tiffinfo and ImageMagick, djpeg, giftopnm, sgitopnm, ilbmtoppm, netpbm), the checks
 // of Lx_Image_Save, the output-driver registry as the scene API sees it,
 // colour-mapped output and scaling.
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(Image_Output_Test, EachWriterWritesThePixelsAnIndependentReaderFinds) {
       {&Lt_TIFF, "t.tif", "tifftopnm", 256, 0},      {&Lt_JPEG, "t.jpg", "djpeg -pnm", 256, 6},
       {&Lt_GIF, "t.gif", "giftopnm", 6, 0},          {&Lt_SGIIMG, "t.rgb", "sgitopnm", 256, 0},
       {&Lt_PPM, "t.ppm", "cat", 256, 0},             {&Lt_TARGA, "t.tga", "convert tga:- ppm:-", 256, 0},
-      {&Lt_BMP, "t.bmp", "bmptopnm", 256, 0},
+      {&Lt_BMP, "t.bmp", "bmptopnm", 256, 0},         {&Lt_IFF, "t.iff", "ilbmtoppm", 256, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,13 +73,13 @@ class CubeLookup : public render_test::RenderTest {
       cmd += " -type TrueColor -depth 8 " + path;
       ASSERT_EQ(std::system(cmd.c_str()), 0);
       init_texture_image_info(&faces_[f]);
-      Update_Image_Assignment(path.c_str(), 445, &faces_[f]);
+      Update_Image_Assignment(path.c_str(), std::string(), 445, &faces_[f]);
       ASSERT_NE(faces_[f].image, nullptr);
       faces_[f].usable = 1;
     }
   }
   void TearDown() override {
-    for (LdTextureImageInfo& f : faces_) Update_Image_Assignment(nullptr, 445, &f);
+    for (LdTextureImageInfo& f : faces_) Update_Image_Assignment(nullptr, std::string(), 445, &f);
     fs::remove_all(dir_);
     RenderTest::TearDown();
   }
@@ -124,7 +124,7 @@ TEST_F(CubeLookup, OppositeFacesMeetThroughTheirMeanAndAreWeighted) {
   // A front face of one colour only.
   const std::string red = (dir_ / "red.tif").string();
   ASSERT_EQ(std::system(("/usr/bin/convert -size 64x64 xc:red -type TrueColor -depth 8 " + red).c_str()), 0);
-  Update_Image_Assignment(red.c_str(), 445, &faces_[0]);
+  Update_Image_Assignment(red.c_str(), std::string(), 445, &faces_[0]);
   faces_[0].usable = 1;
   int result = 0;
   // +z and -z, both leaning to +x: the outline goes round through +x.

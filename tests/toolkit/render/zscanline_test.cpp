@@ -3,7 +3,9 @@
 // rendering, the eye-to-primitive matrices of solid textures, the memory a
 // frame counts and gives back, and the block arrays under memory shortage
 // and misuse.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
@@ -372,6 +374,63 @@ TEST_F(RenderTest, BlocksEmptyAndForeignAddressesAreRefused) {
   EXPECT_THROW(Free_Block_Element(&none, again), LX_Abort);
   EXPECT_EQ(render_test::severity_of("FATAL_MEMELEM_BADARRPTR"), LX_FATAL);
   Free_Block_Array(&array);
+}
+
+// The deferred list sorted: descending by entry row, entries of one row in
+// the order the list held them, the back links following, for lists of
+// every length the merging meets (odd runs, a run cut short) and rows
+// from all equal to all different.
+TEST(ZScanOrder, DeferredPrimitivesGoDownByRowEachRowInListOrder) {
+  for (const std::size_t count : {0, 1, 2, 3, 5, 8, 17, 100, 1001})
+    for (const int rows : {1, 3, 50, 4000}) {
+      SCOPED_TRACE(std::to_string(count) + " entries on " + std::to_string(rows) + " rows");
+      std::vector<Primitive_Yenter_Entry> entries(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        entries[k].entry_row = static_cast<std::int16_t>(k * 7919 % static_cast<std::size_t>(rows));
+        entries[k].next = k + 1 < count ? &entries[k + 1] : nullptr;
+        entries[k].prev = k > 0 ? &entries[k - 1] : nullptr;
+      }
+      Primitive_Yenter_List_Head = count ? &entries[0] : nullptr;
+      std::vector<const Primitive_Yenter_Entry*> want;
+      for (const auto& e : entries) want.push_back(&e);
+      std::stable_sort(want.begin(), want.end(), [](auto* a, auto* b) { return a->entry_row > b->entry_row; });
+      Sort_Primitive_Yenter_List();
+      std::vector<const Primitive_Yenter_Entry*> got;
+      const Primitive_Yenter_Entry* previous = nullptr;
+      for (const Primitive_Yenter_Entry* e = Primitive_Yenter_List_Head; e && got.size() <= count; e = e->next) {
+        EXPECT_EQ(e->prev, previous);
+        got.push_back(previous = e);
+      }
+      EXPECT_TRUE(got == want);
+    }
+  Primitive_Yenter_List_Head = nullptr;
+}
+
+// An array of more blocks than 16 bits count, taken one element a block,
+// then given back: the table grows as far as it must, an emptied slot in
+// the middle is taken again before the table grows, and everything counted
+// comes off the statistics.
+TEST_F(RenderTest, ABlockArrayTakesAsManyBlocksAsItsElementsNeed) {
+  const LX_Memory_Stats& m = curr_scene->memory_stats;
+  const std::int64_t start = m.current;
+  constexpr int kBlocks = 40000;
+  Block_Array array = nullptr;
+  std::vector<void*> elements;
+  for (int k = 0; k < kBlocks; ++k) elements.push_back(Get_Block_Element(&array, 16, 1));
+  ASSERT_EQ(array[0]->slots_in_use, kBlocks);
+  const auto slot_of = [](void* element) { return *reinterpret_cast<std::int64_t*>(static_cast<char*>(element) - 8); };
+  EXPECT_EQ(slot_of(elements.back()), kBlocks - 1);
+  for (const int k : {7, 5}) Free_Block_Element(&array, elements[static_cast<std::size_t>(k)]);
+  elements[5] = Get_Block_Element(&array, 16, 1);
+  EXPECT_EQ(slot_of(elements[5]), 5);
+  elements[7] = Get_Block_Element(&array, 16, 1);
+  EXPECT_EQ(slot_of(elements[7]), 7);
+  EXPECT_EQ(array[0]->slots_in_use, kBlocks);
+  for (std::size_t k = 0; k < elements.size(); k += 2) Free_Block_Element(&array, elements[k]);
+  for (std::size_t k = 1; k < elements.size(); k += 2) Free_Block_Element(&array, elements[k]);
+  EXPECT_EQ(array[0]->data, nullptr);
+  Free_Block_Array(&array);
+  EXPECT_EQ(m.current, start);
 }
 
 }  // namespace zscanline_test

@@ -63,12 +63,26 @@ TEST_F(SceneReports, DebugReportsNeedTheDebugFlag) {
   EXPECT_EQ(capture.all().size(), 1u);
 }
 
-TEST(Reports, TextOfAnyLengthAndLongKeys) {
+// A report's text holds at most LX_MESSAGE_LIMIT characters, its line feed
+// among them, whatever the length of its arguments: a longer one is cut,
+// never in a character of several bytes.
+TEST(Reports, TextCutAtTheLimitAndLongKeys) {
   Capture capture;
   const std::string name(5000, 'n');
   Lx_Report_Error(LX_RECOVERABLE, "ERR_UNSAFE_FILE_NAME", "Caller()", name.c_str());
   ASSERT_EQ(capture.all().size(), 1u);
-  EXPECT_NE(capture.all()[0].text.find(name), std::string::npos);
+  const std::string& text = capture.all()[0].text;
+  EXPECT_EQ(text.size(), static_cast<std::size_t>(LX_MESSAGE_LIMIT));
+  EXPECT_TRUE(text.starts_with("Caller(): ")) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), "nnn\n");
+  // A name of two-byte letters is cut before one, not inside it.
+  std::string letters;
+  for (int i = 0; i < 1000; ++i) letters += "\xC3\xA9";
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_UNSAFE_FILE_NAME", "Cx", letters.c_str());
+  ASSERT_EQ(capture.all().size(), 2u);
+  const std::string& cut = capture.all()[1].text;
+  EXPECT_EQ(cut.size(), static_cast<std::size_t>(LX_MESSAGE_LIMIT) - 1);
+  EXPECT_TRUE(cut.ends_with("\xC3\xA9\n")) << cut.substr(cut.size() - 8);
 
   const std::string key = "ERR_" + std::string(196, 'K');
   Lx_Report_Error(LX_WARNING, key.c_str(), "Caller()");
@@ -377,6 +391,52 @@ TEST_F(MessageFiles, SyntaxErrorsAreNoticedAndPassedOver) {
   EXPECT_EQ(notices()[0].text,
             "LX_Retrieve_Err_Msg(): Syntax error in error message file '" + file + "' at line 2: ERR_ENV_0_LEN\n");
   EXPECT_NE(notices()[1].text.find("at line 3"), std::string::npos);
+}
+
+// A text reworded with fields wider than a report holds (any width a
+// printf conversion takes, its precision too) gives a report of at most
+// LX_MESSAGE_LIMIT characters, begun as the field begins: never the field
+// whole (100 MB of blanks) nor a field printf cannot make (no text at all).
+TEST_F(MessageFiles, WideFieldsGiveAReportOfTheLimit) {
+  struct Case {
+    const char* key;
+    const char* text;
+    char fill;  // what the report begins with
+  } cases[] = {
+      {"ERR_ENV_0_LEN", "%99999999s", ' '},
+      {"ERR_ENV_0_LEN", "%2147483647s", ' '},
+      {"ERR_ENV_0_LEN", "%-2147483647s", 'C'},
+      {"ERR_ENV_0_LEN", "%099999999999999999999s", ' '},
+      {"ERR_ENV_0_LEN", "%.2147483647s and %%5s", 'C'},
+      {"ERR_BAD_DISTANCE", "%s %2147483647.2147483647g", 'C'},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    rt_test::reports().clear();
+    use(tmp.write("wide" + std::to_string(n++) + ".msg", std::string(c.key) + " " + c.text + "\n"));
+    Lx_Report_Error(LX_RECOVERABLE, c.key, "Caller()", 2.5);
+    std::string text = "(not delivered)";
+    for (const auto& r : capture_.all())
+      if (r.key == c.key) text = r.text;
+    EXPECT_TRUE(notices().empty());
+    EXPECT_LE(text.size(), static_cast<std::size_t>(LX_MESSAGE_LIMIT));
+    EXPECT_GT(text.size(), 7u);
+    EXPECT_EQ(text.front(), c.fill) << text.substr(0, 40);
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+// A line of any length that gives no text is noticed by its first
+// characters, however long it is.
+TEST_F(MessageFiles, ASyntaxErrorEchoesTheLineByItsFirstCharacters) {
+  const std::string line = "ERR_VX_" + std::string(5 << 20, 'x');
+  const std::string file = tmp.write("long.msg", line + "\nERR_ENV_0_LEN After it %s\n");
+  use(file);
+  EXPECT_EQ(report("ERR_ENV_0_LEN"), "After it Caller()\n");
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0].text, "LX_Retrieve_Err_Msg(): Syntax error in error message file '" + file + "' at line 1: " +
+                                   line.substr(0, 255) + "...\n");
 }
 
 void report_again(LdErrorReport* r) {

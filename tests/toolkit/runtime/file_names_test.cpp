@@ -177,7 +177,8 @@ TEST(ImageTypes, FromExtensions) {
     LdToken token;
     int result;
   } tokens[] = {{"x.DIB", Lt_BMP, 0},   {"x.jp", Lt_JPEG, 0},   {"xy.j", Lt_JPEG, 0}, {"x.j", Lt_TIFF, 1},
-                {"x.tiff", Lt_TIFF, 1}, {"x.cel", Lt_FLIC, 0}, {"x.obj", Lt_TIFF, 1}};
+                {"x.tiff", Lt_TIFF, 0}, {"x.JPEG", Lt_JPEG, 0}, {"x.targa", Lt_TARGA, 0}, {"x.sgi", Lt_SGIIMG, 0},
+                {"x.png", Lt_TIFF, 1}, {"x.cel", Lt_FLIC, 0}, {"x.obj", Lt_TIFF, 1}};
   for (const TokenCase& c : tokens) {
     LdToken token = nullptr;
     EXPECT_EQ(Lx_Determine_Image_File_Type(c.name, &token), c.result) << c.name;

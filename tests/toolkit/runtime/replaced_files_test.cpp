@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -417,15 +418,33 @@ TEST(ReplacedFiles, ADeviceOrPipeIsWrittenIntoNotReplaced) {
 }
 
 // A writer that goes back in its file (to fill in a size) writes a pipe
-// whole first: the reader gets the file as finished, when it is placed,
-// even while a batch is open; one discarded sends nothing. A device that
-// seeks (/dev/null) is written into as it stands.
-TEST(ReplacedFiles, AWriterThatSeeksGivesAPipeItsWholeFileOrNothing) {
+// whole first, into a private temporary in the temporary folder (the
+// pipe's folder may take no file): the reader gets the file as finished
+// once its set is in place (at once without a batch), and nothing when
+// the set stays out (a partner that cannot be put in place, an export
+// that failed) or the file is discarded. A device that seeks (/dev/null)
+// is written into as it stands.
+TEST(ReplacedFiles, AWriterThatSeeksGivesAPipeItsWholeFileOnceItsSetIsInPlace) {
   rt_test::TempDir dir;
   const std::string pipe = dir.str() + "/pipe.tif";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const bool placed : {true, false}) {
-    SCOPED_TRACE(placed ? "placed" : "discarded");
+  fs::create_directory(dir.path() / "spare");
+  const std::string spare = dir.str() + "/spare";
+  const rt_test::ScopedEnv tmpdir("TMPDIR", spare.c_str());
+  enum class End { placed_alone, set_in_place, partner_refused, set_dropped, discarded };
+  const struct {
+    End end;
+    const char* what;
+    bool given;
+  } cases[] = {
+      {End::placed_alone, "placed without a batch", true},
+      {End::set_in_place, "its set put in place", true},
+      {End::partner_refused, "a partner of its set meets a folder at its name", false},
+      {End::set_dropped, "its set dropped", false},
+      {End::discarded, "discarded", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     std::string piped;
     std::thread reader([&] {
       const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
@@ -433,27 +452,45 @@ TEST(ReplacedFiles, AWriterThatSeeksGivesAPipeItsWholeFileOrNothing) {
       for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) piped.append(buffer, std::size_t(n));
       if (fd >= 0) ::close(fd);
     });
+    const std::string partner = dir.str() + "/partner.txt";
+    fs::remove_all(partner);
+    bool published = false;
     {
-      LX_Output_Batch batch;
+      std::optional<LX_Output_Batch> batch;
+      if (c.end != End::placed_alone) batch.emplace();
       LX_Replacement file;
       const int fd = file.Create(pipe, true, true);
       if (fd < 0) {
         ADD_FAILURE() << std::strerror(errno);
         ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));  // lets the reader go
         reader.join();
-        return;
+        break;
       }
-      EXPECT_NE(file.Written(), pipe);
+      EXPECT_EQ(fs::path(file.Written()).parent_path(), fs::path(spare));
       EXPECT_EQ(::write(fd, "....body", 8), 8);
       EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
       EXPECT_EQ(::write(fd, "head", 4), 4);
       ::close(fd);
-      if (placed) EXPECT_TRUE(file.Place("test()", pipe));
-      else file.Discard();
+      if (c.end == End::discarded) {
+        file.Discard();
+      } else {
+        EXPECT_TRUE(file.Place("test()", pipe));
+      }
+      if (c.end == End::partner_refused) {
+        EXPECT_TRUE(rt_test::replace(partner, "partner"));
+        fs::remove(partner);
+        fs::create_directory(partner);
+      } else if (c.end == End::set_in_place) {
+        EXPECT_TRUE(rt_test::replace(partner, "partner"));
+      }
+      const rt_test::Capture reports;
+      if (c.end == End::set_in_place || c.end == End::partner_refused) published = batch->Publish();
     }
     reader.join();
-    EXPECT_EQ(piped, placed ? "headbody" : "");
+    EXPECT_EQ(piped, c.given ? "headbody" : "");
+    EXPECT_EQ(published, c.end == End::set_in_place);
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(rt_test::names_in(spare), "");
   }
   LX_Replacement device;
   const int fd = device.Create("/dev/null", true, true);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/report_capture.h"
 #include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/lifecycle.h"
@@ -96,16 +97,7 @@ class ScopedEnv {
 };
 
 // Changes the working directory for one scope.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~ScopedCwd() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
+using ScopedCwd = vx_test_support::Current_Directory;
 
 // A current scene for one test, as a client has after Lx_Initialize. The
 // runtime's other tests run without one, so it is removed again after.

@@ -1,13 +1,16 @@
 // The run's inputs and outputs by what they are: a file removed and another
 // made in its place, even on the freed inode at once (ext4 hands it on), is
-// neither an input nor an output of the run; forgotten, the files held go.
+// neither an input nor an output of the run; forgotten, the files held go;
+// a file the run made is its own, as it was made.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
 #include <string>
 
 #include "report_capture.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +50,38 @@ TEST_F(RunInputs, AFileMadeInARemovedOnesPlaceIsNeitherInputNorOutput) {
   EXPECT_GT(descriptors(), before);
   LX_Forget_Run_Inputs();
   EXPECT_EQ(descriptors(), before);
+}
+
+// A file the run makes is its own once its set is in place: read back
+// under its temporary name before (as a writer reads its image's size) it
+// is no input, and a later export wanting it made the same way, from the
+// same source, takes it; made another way, from another source, or once
+// another file stands at its name, it is not the one wanted.
+TEST_F(RunInputs, AFileTheRunMadeIsItsOwnAsMade) {
+  const std::string source = dir.write("tex.tga", "pixels");
+  const std::string other = dir.write("other.tga", "more pixels");
+  const std::string target = (dir.path() / "tex.tif").string();
+  const std::string made = LX_Made_From(source, "converted to TIFF");
+  {
+    LX_Output_Batch set;
+    LX_Replacement file;
+    const int fd = file.Create(target);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "image", 5), 5);
+    ::close(fd);
+    ASSERT_TRUE(file.Place("test", target));
+    LX_Note_Output_Made_As(target, made);
+    LX_Note_Run_Side_Input(LX_Output_Content(target));  // read back before it is in place
+    ASSERT_TRUE(set.Publish());
+  }
+  EXPECT_FALSE(LX_Is_Run_Input(target));
+  EXPECT_TRUE(LX_Is_Run_Output_Made_As(target, made));
+  EXPECT_FALSE(LX_Is_Run_Output_Made_As(target, LX_Made_From(source, "converted to SGI")));
+  EXPECT_FALSE(LX_Is_Run_Output_Made_As(target, LX_Made_From(other, "converted to TIFF")));
+  EXPECT_FALSE(LX_Is_Run_Output_Made_As(target, ""));
+  fs::remove(target);
+  dir.write("tex.tif", "someone else's");
+  EXPECT_FALSE(LX_Is_Run_Output_Made_As(target, made));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/runtime/report_capture.h"
 #include "toolkit/runtime/environment.h"
+#include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 
@@ -122,6 +123,31 @@ TEST_F(SearchPath, MalformedMacrosAreReported) {
       EXPECT_EQ(out, c.expansion) << c.text;
     }
   }
+}
+
+// A fault is said once while the settings stay as they are, however often
+// it stands in its entry and however often the entry is expanded (each
+// search expands it); a setting changed, it is said again. The report
+// holds no more than a report does.
+TEST_F(SearchPath, AFaultIsSaidOnceWhileTheSettingsStay) {
+  std::string entry;
+  for (int i = 0; i < 10000; ++i) entry += "$(LM_NOT_SET_VX)";
+  Capture capture;
+  for (int round = 0; round < 3; ++round) {
+    std::string out;
+    EXPECT_EQ(LX_Expand_Searchpath_Macros(entry.c_str(), out), 0);
+    EXPECT_EQ(out, "");
+  }
+  EXPECT_EQ(capture.count("ERR_NO_SEARCHPATH_MACRO"), 1);
+  EXPECT_EQ(capture.all().size(), 1u);
+  EXPECT_LE(capture.all()[0].text.size(), static_cast<std::size_t>(LX_MESSAGE_LIMIT));
+  // Another macro not set in the same entry is a fault of its own.
+  std::string out;
+  LX_Expand_Searchpath_Macros((entry + "$(LM_OTHER_NOT_SET_VX)").c_str(), out);
+  EXPECT_EQ(capture.count("ERR_NO_SEARCHPATH_MACRO"), 3);
+  Lx_Set_Environment("LM_V", "v");
+  LX_Expand_Searchpath_Macros(entry.c_str(), out);
+  EXPECT_EQ(capture.count("ERR_NO_SEARCHPATH_MACRO"), 4);
 }
 
 TEST_F(SearchPath, SelfReferenceEndsTheSearch) {

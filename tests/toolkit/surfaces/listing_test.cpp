@@ -692,7 +692,7 @@ TEST_F(Listings, EveryWrittenLineTakesThePrefix) {
   b->matrix = static_cast<LdMatrix*>(LX_Alloc_Mem("test", 1, 0, sizeof(LdMatrix)));
   init_cubicalenvmap_params(s);
   s->cubical_map->enabled = 1;
-  Update_Image_Assignment("rgb.tif", 445, &s->cubical_map->faces[LX_FACE_TOP]);
+  Update_Image_Assignment("rgb.tif", std::string(), 445, &s->cubical_map->faces[LX_FACE_TOP]);
   init_sphenvmap_params(s);
   s->spherical_map->enabled = 1;
   init_reflectmap_params(s);
@@ -720,7 +720,7 @@ TEST_F(Listings, SurfaceBlocks) {
   s->cubical_map->enabled = 1;
   s->cubical_map->automatic = 1;
   s->cubical_map->dimming = 0.5f;
-  Update_Image_Assignment("rgb.tif", 445, &s->cubical_map->faces[LX_FACE_BACK]);
+  Update_Image_Assignment("rgb.tif", std::string(), 445, &s->cubical_map->faces[LX_FACE_BACK]);
   init_chrome_params(s);
   s->chrome->enabled = 1;
   init_rendermodel_params(s);
@@ -734,7 +734,7 @@ TEST_F(Listings, SurfaceBlocks) {
   m->mode = LX_CODE_BOTH;
   init_reflectmap_params(s);
   s->reflection_map->enabled = 1;
-  Update_Image_Assignment("rgb.tif", 445, &s->reflection_map->image);
+  Update_Image_Assignment("rgb.tif", std::string(), 445, &s->reflection_map->image);
   const std::string listed = console([] { list_surfaces("s"); });
   for (const char* part : {
            "\t\tChrome environment mapping is on\n\t\t\treflection coefficient = ",

@@ -72,7 +72,7 @@ class Stamps : public surf_test::SceneTest {
   }
   // A node for the file, its stamp made.
   LX_Image_Node* stamp(const char* file, std::int16_t type = LX_IMAGE_TARGA, int expected = 0) {
-    LX_Image_Node* n = add_image_node(file, type, Lt_TYPE1);
+    LX_Image_Node* n = add_image_node(file, std::string(), type, Lt_TYPE1);
     EXPECT_EQ(Create_PostageStamp_Image(n), expected) << keys();
     return n;
   }
@@ -193,7 +193,7 @@ TEST_F(Stamps, FailuresLeaveAnEmptyStampAndTheErrorFlag) {
   for (const Case& c : {Case{"missing.tga", LX_IMAGE_TARGA}, Case{"bad.tga", LX_IMAGE_TARGA},
                         Case{"ok.tga", LX_IMAGE_RASTER}}) {
     SCOPED_TRACE(c.file);
-    LX_Image_Node* n = add_image_node(c.file, c.type, Lt_TYPE1);
+    LX_Image_Node* n = add_image_node(c.file, std::string(), c.type, Lt_TYPE1);
     // A stamp made before is replaced by the empty one.
     n->postage_stamp = nullptr;
     Init_SnapShotImage_Info(&n->postage_stamp);
@@ -211,7 +211,7 @@ TEST_F(Stamps, FailuresLeaveAnEmptyStampAndTheErrorFlag) {
   EXPECT_EQ(curr_scene->quiet, 1);
   // Success clears the flag, and the quiet option is as it was.
   curr_scene->quiet = 0;
-  LX_Image_Node* n = add_image_node("ok.tga", LX_IMAGE_TARGA, Lt_TYPE1);
+  LX_Image_Node* n = add_image_node("ok.tga", std::string(), LX_IMAGE_TARGA, Lt_TYPE1);
   n->error = 1;
   EXPECT_EQ(Create_PostageStamp_Image(n), 0);
   EXPECT_EQ(n->error, 0);

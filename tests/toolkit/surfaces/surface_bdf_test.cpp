@@ -45,6 +45,7 @@ class SurfaceBdf : public surf_test::SceneTest {
   void TearDown() override {
     LX_BDF_MakeNameUniqueFree();
     LX_BDF_TranslateNameInit();
+    Lx_Set_Environment("LM_SEARCHPATH_TEXTURES", "");
     fs::remove_all(dir_);
     SceneTest::TearDown();
   }
@@ -149,6 +150,9 @@ TEST_F(SurfaceBdf, TheDefaultSurfaceWritesExactlyItsPackets) {
 // A surface with two layers, a solarize colour map and every optional block.
 void build_full_surface(const fs::path& dir) {
   std::ofstream(dir / "heat.cmp") << "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n";
+  // The maps' images, found along the texture search path.
+  for (const char* image : {"img.tif", "top.tif", "mirror.jpg"}) std::ofstream(dir / image) << "x";
+  Lx_Set_Environment("LM_SEARCHPATH_TEXTURES", dir.c_str());
   ASSERT_EQ(Lx_Texture("img", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "img.tif", Lt_CMDEND), 0);
   ASSERT_EQ(Lx_Texture("proc", Lt_PROCEDURAL, Lt_NAME, "marble", Lt_CMDEND), 0);
   const float rgb[3] = {0.2f, 0.4f, 0.6f}, four = 4.0f, angle = 30.0f, v[3] = {1, 2, 3}, gain[3] = {0.5f, 1, 2},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/image_reference.h"
 #include "toolkit/images/image_types.h"
 #include "toolkit/runtime/threads.h"
@@ -40,17 +41,19 @@ class TextureImages : public surf_test::SceneTest {
     curr_scene->quiet = 1;
   }
   void TearDown() override {
-    for (auto& info : infos_) Update_Image_Assignment(nullptr, 0, info.get());
+    for (auto& info : infos_) Update_Image_Assignment(nullptr, std::string(), 0, info.get());
     fs::remove_all(maps_);
     SceneTest::TearDown();
   }
-  // An image record bound to the node of (name, type, alpha source).
-  LdTextureImageInfo* bind(const std::string& name, std::int16_t type, LdToken alpha = Lt_TYPE1) {
+  // An image record bound to the node of (name, type, alpha source), the
+  // name read from a file in `folder` ("" the current one).
+  LdTextureImageInfo* bind(const std::string& name, std::int16_t type, LdToken alpha = Lt_TYPE1,
+                           const std::string& folder = std::string()) {
     infos_.push_back(std::make_unique<LdTextureImageInfo>());
     LdTextureImageInfo* info = infos_.back().get();
     init_texture_image_info(info);
     info->alpha_source = alpha;
-    Update_Image_Assignment(name.c_str(), type, info);
+    Update_Image_Assignment(name.c_str(), folder, type, info);
     return info;
   }
   fs::path maps_;
@@ -146,6 +149,27 @@ TEST_F(TextureImages, RasterSizesComeFromTheFileSize) {
   EXPECT_EQ(Load_Texture_Image(bind("missing.tif", LX_IMAGE_TIFF), 0), 0);
   EXPECT_EQ(surf_test::keys(), "ERR_TXTR_SQ_POW2 ERR_TXTR_POW2 ERR_FILE_OPEN_READ");
   EXPECT_EQ(infos_.back()->image->error, 1);
+}
+
+// The pixels and the postage stamp come from the file a name was found at
+// from the folder of the file naming it, and from nothing else: a name
+// that found nothing there is not looked for again from the current
+// folder, where an image of that name stands.
+TEST_F(TextureImages, ImagesAreReadOnlyFromTheFileTheirNameFound) {
+  fs::create_directories(maps_ / "own");
+  fs::copy_file(fixture("rgb.tga"), maps_ / "own" / "near.tga");
+  fs::copy_file(fixture("rgb.tga"), maps_ / "decoy.tga");
+  const vx_test_support::Current_Directory here(maps_);
+  LdTextureImageInfo* near = bind("near.tga", LX_IMAGE_TARGA, Lt_TYPE1, (maps_ / "own").string());
+  ASSERT_EQ(Load_Texture_Image(near, 0), 1) << surf_test::keys();
+  vx_reports::reports().clear();
+  LdTextureImageInfo* decoy = bind("decoy.tga", LX_IMAGE_TARGA, Lt_TYPE1, (maps_ / "own").string());
+  EXPECT_EQ(decoy->image->found_path, nullptr);
+  EXPECT_EQ(Load_Texture_Image(decoy, 0), 0);
+  EXPECT_EQ(surf_test::keys(), "ERR_FILE_OPEN_READ");
+  EXPECT_EQ(Create_PostageStamp_Image(decoy->image), 1);
+  ASSERT_NE(decoy->image->postage_stamp, nullptr);
+  EXPECT_EQ(decoy->image->postage_stamp->failed, 1);
 }
 
 // An uncompressed 24-bit Targa of `width` x `height` black pixels.
@@ -312,7 +336,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
   EXPECT_EQ(info->image->channels, 4);
   // With a synthesised alpha channel: written, but never used (below).
   ASSERT_EQ(Compute_MIPmap(info->image, 5), 1);
-  Update_Image_Assignment(nullptr, 0, info);
+  Update_Image_Assignment(nullptr, std::string(), 0, info);
   info = bind("wood.tif", LX_IMAGE_TIFF);
   ASSERT_EQ(Load_Texture_Image(info, 0), 1);
   ASSERT_EQ(Compute_MIPmap(info->image, 5), 1);  // saving builds the whole pyramid
@@ -330,7 +354,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
     if (compressed) {
       // Rewrite the cache coded: a new node loads the image and builds again.
       fs::remove(cache);
-      Update_Image_Assignment(nullptr, 0, info);
+      Update_Image_Assignment(nullptr, std::string(), 0, info);
       LdTextureImageInfo* coded = bind("wood.tif", LX_IMAGE_TIFF, Lt_TYPE1);
       ASSERT_EQ(Load_Texture_Image(coded, 0), 1);
       ASSERT_EQ(Compute_MIPmap(coded->image, 0), 1);
@@ -348,7 +372,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
     EXPECT_FALSE(vx_reports::reported("INFO_TXTR_LD_IMG"));
     EXPECT_EQ(again->image->lowest_level, 0);
     for (int l = 0; l <= 8; ++l) EXPECT_EQ(level_pixels(again->image, l), computed[static_cast<std::size_t>(l)]) << l;
-    Update_Image_Assignment(nullptr, 0, again);
+    Update_Image_Assignment(nullptr, std::string(), 0, again);
     curr_scene->save_mipmaps = 1;
   }
 
@@ -479,9 +503,9 @@ TEST_F(TextureImages, ANodeIsFoundByItsFileAsTheListChanges) {
   LdTextureImageInfo* second = bind(file, LX_IMAGE_TARGA, Lt_TYPE2);
   ASSERT_NE(second->image, first->image);
   EXPECT_EQ(LX_Image_Node_Found_At(file), first->image);
-  Update_Image_Assignment(nullptr, 0, first);
+  Update_Image_Assignment(nullptr, std::string(), 0, first);
   EXPECT_EQ(LX_Image_Node_Found_At(file), second->image);
-  Update_Image_Assignment(nullptr, 0, second);
+  Update_Image_Assignment(nullptr, std::string(), 0, second);
   EXPECT_EQ(LX_Image_Node_Found_At(file), nullptr);
   EXPECT_EQ(LX_Image_Node_Found_At("rgb.tga"), nullptr) << "a name is no file";
 }

@@ -5,11 +5,13 @@
 // byte copy of an image that only changes its name.
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "export_io_test_support.h"
 #include "frontend_test_support.h"
+#include "tests/support/scene_images.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/export_texture_references.h"
 
@@ -24,14 +26,12 @@ class Texture_References_Test : public Export_IO_Test {
   void SetUp() override {
     Export_IO_Test::SetUp();
     for (const char* folder : {"models/maps", "out/deep"}) fs::create_directories(dir / folder);
-    for (const char* made : {"models/maps/Wood.jpg", "models/odd.xyz", "out/deep/Here.tga"}) {
-      const auto r = vx_test_support::Run_Program("/usr/bin/convert", {"-size", "4x2", "xc:peru",
-                                                                      std::string(made).ends_with(".xyz")
-                                                                          ? std::string("tga:") + made
-                                                                          : std::string(made)},
-                                                  dir.path);
+    for (const char* made : {"models/maps/Wood.jpg", "out/deep/Here.tga"}) {
+      const auto r = vx_test_support::Run_Program("/usr/bin/convert", {"-size", "4x2", "xc:peru", made}, dir.path);
       ASSERT_EQ(r.status, 0) << r.err;
     }
+    // An image of no type the readers know, by its bytes or its name.
+    vx_test_support::Write_File(dir / "models/odd.xyz", std::string(64, '\x7f'));
     LX_Forget_Input_Folders();
   }
   void TearDown() override {
@@ -39,7 +39,10 @@ class Texture_References_Test : public Export_IO_Test {
     Export_IO_Test::TearDown();
   }
   std::string canonical(const std::string& name) const { return fs::weakly_canonical(dir / name).string(); }
+  // A name as the scene hands it to the writer, read from the current folder.
+  const char* as_read(const char* name) { return read_.emplace_back(vx_test_support::As_Read(name)).c_str(); }
   vx_test_support::Scratch_Dir dir;
+  std::deque<std::string> read_;
 };
 
 TEST_F(Texture_References_Test, PathsFromTheWrittenFileOrWhole) {
@@ -73,38 +76,40 @@ TEST_F(Texture_References_Test, ConvertedSourceOrTheScenesNameWithOneWarning) {
   const std::string mtl = "out/deep/q.mtl";
   // Converted: found, read and of a type this build writes.
   Export_Texture_Reference r =
-      Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.tga", Lt_TARGA,
+      Export_IO_Texture_Reference(as_read("models/maps/Wood.jpg"), mtl, "out/deep/Wood.tga", Lt_TARGA,
                                   Texture_Path_Form::Relative, "test()");
   EXPECT_TRUE(r.convert);
   EXPECT_EQ(r.reference, "Wood.tga");
   EXPECT_TRUE(fs::equivalent(r.source, dir / "models/maps/Wood.jpg"));
   // No conversion asked, or one into a type not written here, or from an
   // image not read here: the source where it is.
-  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "", nullptr, Texture_Path_Form::Relative, "test()");
+  r = Export_IO_Texture_Reference(as_read("models/maps/Wood.jpg"), mtl, "", nullptr, Texture_Path_Form::Relative, "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
   EXPECT_EQ(count("WARN_EXPORT_TEXTURE_UNCONVERTED"), 0);
-  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.iff", Lt_IFF,
+  r = Export_IO_Texture_Reference(as_read("models/maps/Wood.jpg"), mtl, "out/deep/Wood.psd", Lt_PSD,
                                   Texture_Path_Form::Relative, "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
-  r = Export_IO_Texture_Reference("models/odd.xyz", mtl, "out/deep/odd.tga", Lt_TARGA, Texture_Path_Form::Relative,
+  r = Export_IO_Texture_Reference(as_read("models/odd.xyz"), mtl, "out/deep/odd.tga", Lt_TARGA, Texture_Path_Form::Relative,
                                   "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/odd.xyz");
   EXPECT_EQ(count("WARN_EXPORT_TEXTURE_UNCONVERTED"), 2);
   // The target is the source itself: named, not converted onto itself.
-  r = Export_IO_Texture_Reference("out/deep/Here.tga", mtl, "out/deep/Here.tga", Lt_TARGA,
+  r = Export_IO_Texture_Reference(as_read("out/deep/Here.tga"), mtl, "out/deep/Here.tga", Lt_TARGA,
                                   Texture_Path_Form::Relative, "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "Here.tga");
-  // An absolute name found where it says stays as given.
+  // An absolute name found where it says stays as given (the first name a
+  // scene gives a file is the one it keeps: this is a scene of its own).
+  remove_image_nodes();
   const std::string whole = (dir / "models/maps/Wood.jpg").string();
-  r = Export_IO_Texture_Reference(whole.c_str(), mtl, "", nullptr, Texture_Path_Form::Relative, "test()");
+  r = Export_IO_Texture_Reference(as_read(whole.c_str()), mtl, "", nullptr, Texture_Path_Form::Relative, "test()");
   EXPECT_EQ(r.reference, whole);
   // Missing: the scene's name, one warning naming it and the reference.
   EXPECT_EQ(count("WARN_EXPORT_TEXTURE_MISSING"), 0);
-  r = Export_IO_Texture_Reference("maps\\Gone.jpg", mtl, "out/deep/Gone.tga", Lt_TARGA, Texture_Path_Form::Relative,
+  r = Export_IO_Texture_Reference(as_read("maps\\Gone.jpg"), mtl, "out/deep/Gone.tga", Lt_TARGA, Texture_Path_Form::Relative,
                                   "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_TRUE(r.source.empty());

@@ -129,7 +129,10 @@ TEST_F(FrontEndMain, StartUpDefaults) {
   EXPECT_EQ(always_use_triangulator2, 0);
   ASSERT_NE(cwd_directory, nullptr);
   EXPECT_EQ(std::filesystem::path(cwd_directory), std::filesystem::current_path());
-  EXPECT_EQ(program_directory, nullptr);  // "vx" has no directory part
+  // The folder of the program's own file, though "vx" names none.
+  ASSERT_NE(program_directory, nullptr);
+  EXPECT_EQ(std::string(program_directory),
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/");
 }
 
 TEST_F(FrontEndMain, TheFrontEndsSettingsAreInTheScene) {

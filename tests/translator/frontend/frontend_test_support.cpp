@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/unprivileged.h"
 #include "toolkit/runtime/lumora.h"
 
@@ -46,16 +49,6 @@ std::string Read_File(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-Current_Directory::Current_Directory(const std::filesystem::path& directory)
-    : previous(std::filesystem::current_path()) {
-  std::filesystem::current_path(directory);
-}
-
-Current_Directory::~Current_Directory() {
-  std::error_code ec;
-  std::filesystem::current_path(previous, ec);
 }
 
 Scoped_Env::Scoped_Env(const char* variable, const char* value) : name(variable) {
@@ -109,6 +102,46 @@ std::string Grid_Obj(int n, bool mapped) {
   return obj;
 }
 
+std::map<std::string, std::string> Held_In(const std::filesystem::path& folder, const std::set<std::string>& aside) {
+  std::map<std::string, std::string> held;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (aside.contains(name)) continue;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(e.path());
+    if (std::filesystem::is_symlink(st))
+      held[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (std::filesystem::is_directory(st))
+      held[name] = "<folder>";
+    else if (std::filesystem::is_fifo(st))
+      held[name] = "<pipe>";
+    else
+      held[name] = Read_File(e.path());
+  }
+  return held;
+}
+
+std::vector<std::string> Temporaries_Under(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find(".vxtmp-") != std::string::npos) left.push_back(e.path().string());
+  return left;
+}
+
+void Take_Backup_Names(const std::filesystem::path& folder, const std::string& name, int from) {
+  const std::string stem = std::filesystem::path(name).stem().string();
+  const std::filesystem::path taken = folder.parent_path() / "taken";
+  Write_File(taken, "taken");
+  for (int i = from; i <= 999; ++i) {
+    std::string extension = ".bak";
+    if (i > 0) {
+      extension = ".bk1";
+      const std::string digits = std::to_string(i);
+      extension.replace(extension.size() - digits.size(), digits.size(), digits);
+    }
+    std::filesystem::create_hard_link(taken, folder / (stem + extension));
+  }
+}
+
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment) {
   return Run_Program(Vx_Program(), arguments, directory, environment);
@@ -143,8 +176,8 @@ std::string unprivileged_vx() {
 
 }  // namespace
 
-Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-                               const std::vector<std::string>& environment) {
+std::vector<std::string> Unprivileged_Vx_Command(const std::vector<std::string>& arguments,
+                                                 const std::filesystem::path& directory) {
   vx_test::Hand_Over(directory);
   std::string cannot;
   const std::string vx = unprivileged_vx();
@@ -154,11 +187,17 @@ Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const 
     cannot = "cannot work in '" + directory.string() + "' (make it a vx_test::Unprivileged_Folder)";
   if (!cannot.empty()) {
     ADD_FAILURE() << "vx cannot run as " << vx_test::Unprivileged_User() << ": that user " << cannot << ".";
-    return {-1, "", cannot};
+    return {};
   }
   std::vector<std::string> command = {vx};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  command = vx_test::Unprivileged(command);
+  return vx_test::Unprivileged(command);
+}
+
+Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                               const std::vector<std::string>& environment) {
+  const std::vector<std::string> command = Unprivileged_Vx_Command(arguments, directory);
+  if (command.empty()) return {-1, "", "vx cannot run as " + vx_test::Unprivileged_User()};
   return Run_Program(command.front(), {command.begin() + 1, command.end()}, directory, environment);
 }
 
@@ -321,6 +360,84 @@ Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, co
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment) {
   return run_program(program, arguments, directory, environment, -1);
+}
+
+namespace {
+
+// Appends what `fd` holds now to `into`: false once it has ended (its
+// writers gone) or failed, true while it may hold more.
+bool read_available(int fd, std::string* into) {
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      into->append(block, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+}  // namespace
+
+Stream_Run Run_Into_Streams(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                            const std::vector<std::string>& environment, const Stream_Setup& setup) {
+  Stream_Run run;
+  if (command.empty()) return run;
+  std::vector<std::string> words;
+  if (setup.file_limit > 0) words = {"/usr/bin/prlimit", "--fsize=" + std::to_string(setup.file_limit), "--"};
+  words.insert(words.end(), command.begin(), command.end());
+  const int named = setup.named_pipe.empty()
+                        ? -1
+                        : ::open(setup.named_pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!setup.named_pipe.empty() && named < 0) return run;
+  int out = -1, out_end = -1;
+  if (setup.log.empty()) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return run;
+    out = ends[0];
+    out_end = ends[1];
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+  } else {
+    out_end = ::open(setup.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  }
+  Scratch_Dir capture;
+  const std::string err_path = (capture.path / "err").string();
+  const pid_t pid = out_end < 0 ? -1
+                                : spawn_program(words.front(), {words.begin() + 1, words.end()}, directory,
+                                                environment, "", err_path, -1, out_end);
+  if (out_end >= 0) ::close(out_end);
+  // Read until the program has ended and both streams are drained: a
+  // named pipe with no writer reads as ended before the program opens it
+  // and after it closes it, so only the program's end says it is done.
+  using Clock = std::chrono::steady_clock;
+  const auto hung = Clock::now() + std::chrono::seconds(kHangSeconds);
+  bool out_open = out >= 0;
+  int wait_status = 0;
+  while (pid > 0) {
+    // True while a writer holds the named pipe open (nothing to read now).
+    const bool written = named >= 0 && read_available(named, &run.piped);
+    if (out_open) out_open = read_available(out, &run.out);
+    if (run.ended) {
+      if (!out_open || Clock::now() > hung) break;
+    } else if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+      run.ended = true;  // what it wrote is read before the end
+      continue;
+    } else if (Clock::now() > hung) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wait_status, 0);
+      break;
+    }
+    // A pipe with no writer is ready at once: it is not waited on.
+    pollfd ready[2] = {{out_open ? out : -1, POLLIN, 0}, {written ? named : -1, POLLIN, 0}};
+    ::poll(ready, 2, 20);
+  }
+  if (named >= 0) ::close(named);
+  if (out >= 0) ::close(out);
+  if (run.ended) run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  run.err = Read_File(err_path);
+  return run;
 }
 
 bool Wait_Within(int pid, int seconds, int* wait_status) {

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/program_environment.h"
 
 namespace vx_test_support {
@@ -26,12 +29,18 @@ void Write_File(const std::filesystem::path& path, const std::string& content);
 std::string Grid_Obj(int n, bool mapped = false);
 std::string Read_File(const std::filesystem::path& path);
 
-// Makes `directory` current for the lifetime of the object.
-struct Current_Directory {
-  std::filesystem::path previous;
-  explicit Current_Directory(const std::filesystem::path& directory);
-  ~Current_Directory();
-};
+// Takes every backup name of `name` in `folder` from ".bk1" (or ".bak"
+// with from == 0) to ".999": each a hard link to one file beside the
+// folder.
+void Take_Backup_Names(const std::filesystem::path& folder, const std::string& name, int from = 0);
+
+// What `folder` holds: each name with its content, or the kind of what
+// stands there ("-> target" for a link, "<folder>", "<pipe>"); the names
+// in `aside` left out.
+std::map<std::string, std::string> Held_In(const std::filesystem::path& folder,
+                                           const std::set<std::string>& aside = {});
+// The temporary files (".vxtmp-" names) left anywhere under `folder`.
+std::vector<std::string> Temporaries_Under(const std::filesystem::path& folder);
 
 // Sets (or, with a null value, removes) a process environment variable for
 // the lifetime of the object.
@@ -123,6 +132,37 @@ struct Signalled_Run {
 Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
                                   const std::vector<std::string>& environment, const std::filesystem::path& watched,
                                   const std::vector<int>& signals);
+// Where a program's output reaches a stream, and what it may write.
+struct Stream_Setup {
+  // A named pipe this process holds open for reading before the program
+  // starts (so that opening it for writing does not wait) and reads while
+  // it runs; none when empty.
+  std::filesystem::path named_pipe;
+  // Standard output appended to this file (">> log"); when empty, a pipe
+  // this process reads to its end.
+  std::filesystem::path log;
+  // The most bytes each file the program writes may hold (RLIMIT_FSIZE,
+  // set in the child, whose write past it then fails as on a full disk:
+  // vx ignores SIGXFSZ); 0 for no limit.
+  long long file_limit = 0;
+};
+// What the streams took and how the program ended.
+struct Stream_Run {
+  bool ended = false;  // false: it hung and was killed (tests/support/hang_guard.h)
+  int status = -1;
+  std::string piped;  // what the named pipe's reader got
+  std::string out;    // what standard output took, when it was a pipe
+  std::string err;
+};
+// Runs `command` (a program and its arguments) as Run_Program does, its
+// streams as `setup` says.
+Stream_Run Run_Into_Streams(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                            const std::vector<std::string>& environment, const Stream_Setup& setup);
+// The command that runs vx as Run_Vx_Unprivileged runs it, in `directory`
+// (handed over to that user); empty, after a test failure saying why,
+// when that user cannot run it there.
+std::vector<std::string> Unprivileged_Vx_Command(const std::vector<std::string>& arguments,
+                                                 const std::filesystem::path& directory);
 // Opens the named pipe `pipe` for writing once a reader holds it open (vx
 // waiting to read it), trying for up to `seconds`: the descriptor, which
 // blocks on writes, or -1.

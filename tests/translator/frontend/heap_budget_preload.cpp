@@ -8,7 +8,8 @@
 // sanitizer's allocator, which still watches every block.
 //
 // VX_HEAP_FAIL_FROM=n runs the memory out at the n-th allocation (counted
-// from 1): from there on the heap holds at most what it held then, so that
+// from 1, the process's very first, before any initialiser of the program
+// runs): from there on the heap holds at most what it held then, so that
 // allocation fails and so does every later one that would hold more. With
 // VX_HEAP_REPORT_FILE set, the most the heap held and the number of
 // allocations are written to that file as the program ends ("peak count"):
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,11 +72,17 @@ void look_up(F& slot, const char* name) {
   slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+void read_settings();
+
 // False while the lookup runs (the caller then takes an early block).
 bool ready() {
   if (state.load(std::memory_order_acquire) == 2) return true;
   int expected = 0;
   if (!state.compare_exchange_strong(expected, 1)) return false;
+  // The settings hold from the first allocation the lookup is made for:
+  // the program's first allocations, made before any constructor of this
+  // library runs, are counted and held like any other.
+  read_settings();
   look_up(next_allocator.malloc, "malloc");
   look_up(next_allocator.calloc, "calloc");
   look_up(next_allocator.realloc, "realloc");
@@ -96,11 +104,45 @@ long long block_size(void* p) {
   return static_cast<long long>(a.usable_size(p));
 }
 
-// The environment is there once the C library has started.
-__attribute__((constructor)) void read_budget() {
-  if (const char* text = std::getenv("VX_HEAP_BUDGET")) budget = std::strtoll(text, nullptr, 10);
-  if (const char* text = std::getenv("VX_HEAP_FAIL_FROM")) fail_from = std::strtoll(text, nullptr, 10);
-  report_file = std::getenv("VX_HEAP_REPORT_FILE");
+// The environment the process started with, as the kernel keeps it: the
+// C library's copy may not be set up yet at the first allocation. Read
+// into static storage, taking no memory of the heap.
+char environment[1 << 16];
+std::size_t environment_size = 0;
+
+// Without the C library's string functions, which the sanitizer wraps.
+const char* setting(const char* name) {
+  for (std::size_t at = 0; at < environment_size;) {
+    std::size_t k = 0;
+    while (name[k] && environment[at + k] == name[k]) ++k;
+    if (!name[k] && environment[at + k] == '=') return environment + at + k + 1;
+    while (at < environment_size && environment[at]) ++at;
+    ++at;
+  }
+  return nullptr;
+}
+
+long long number(const char* text) {
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+  return value;
+}
+
+// By the system calls themselves: the sanitizer, starting, may be what
+// allocates first, and its wrappers of open and read must not run then.
+void read_settings() {
+  const long fd = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    for (long n; environment_size + 1 < sizeof environment &&
+                 (n = ::syscall(SYS_read, fd, environment + environment_size,
+                                sizeof environment - 1 - environment_size)) > 0;)
+      environment_size += static_cast<std::size_t>(n);
+    ::syscall(SYS_close, fd);
+  }
+  environment[environment_size] = '\0';
+  if (const char* text = setting("VX_HEAP_BUDGET")) budget = number(text);
+  if (const char* text = setting("VX_HEAP_FAIL_FROM")) fail_from = number(text);
+  report_file = setting("VX_HEAP_REPORT_FILE");
 }
 
 void note_peak(long long now) {
@@ -136,14 +178,22 @@ __attribute__((destructor)) void write_report() {
 // the start of every thread and stops the program when the answer fails
 // (the library allocates for it). That memory is the sanitizer's.
 thread_local bool sparing = false;
+// Whether this library's thread-local storage may be used: not while the
+// loader and the sanitizer start, whose allocations come first.
+// Till then the process has one thread, and this stands in for it.
+std::atomic<bool> started{false};
+bool sparing_at_start = false;
+__attribute__((constructor)) void start() { started = true; }
+bool& sparing_now() { return started.load(std::memory_order_relaxed) ? sparing : sparing_at_start; }
+bool spared() { return sparing_now(); }
 
 // Counts `n` more bytes in use; false, counting nothing, past the budget.
 bool take(std::size_t n) {
   const long long now = in_use.fetch_add(static_cast<long long>(n)) + static_cast<long long>(n);
-  if (allocations.fetch_add(1) + 1 == fail_from && !sparing)
+  if (allocations.fetch_add(1) + 1 == fail_from && !spared())
     budget = std::max(now - static_cast<long long>(n), 1LL);
   const long long most = budget.load(std::memory_order_relaxed);
-  if (most <= 0 || now <= most || sparing) {
+  if (most <= 0 || now <= most || spared()) {
     note_peak(now);
     return true;
   }
@@ -253,9 +303,10 @@ void* valloc(std::size_t n) { return aligned_block(4096, n); }
 
 int pthread_getattr_np(pthread_t thread, pthread_attr_t* attributes) {
   static const auto next = reinterpret_cast<int (*)(pthread_t, pthread_attr_t*)>(dlsym(RTLD_NEXT, "pthread_getattr_np"));
-  sparing = true;
+  bool& spare = sparing_now();
+  spare = true;
   const int status = next(thread, attributes);
-  sparing = false;
+  spare = false;
   return status;
 }
 

@@ -165,7 +165,7 @@ const float kRed[3] = {1, 0, 0};
 // "box", each with the surface; then fails when told to.
 int fake_parse(const char* path, bool fail) {
   Import_IO_MakeSaveAndAttachRootInstance(path, nullptr);
-  Import_IO_Add_Texture("wood", Lt_TIFF, "wood.tif");
+  Import_IO_Add_Texture("wood", Lt_TIFF, "wood.tif", Import_IO_Input_Folder());
   Import_IO_Add_Surface("paint", kRed, "wood");
   for (int i = 0; i < 3; ++i) {
     fill_quads({"paint"});

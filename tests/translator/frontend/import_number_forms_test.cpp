@@ -47,6 +47,17 @@ const std::string kOnes = "1" + std::string(400, '0');
 // The word as the message shows it: its first 40 characters.
 std::string shown(const std::string& word) { return word.size() > 40 ? word.substr(0, 40) + "..." : word; }
 
+struct Binary_Case {
+  const char* format;
+  const char* keyword;
+  std::string name;
+  std::string bytes;
+  std::string sentinel;  // the finite value's bytes, where they first stand
+  bool doubles;
+  bool big_endian;
+  bool once = true;  // they stand nowhere else in the file
+};
+
 class ImportNumberForms : public import_io_test::Import_IO_Test {
  protected:
   void SetUp() override {
@@ -103,6 +114,9 @@ class ImportNumberForms : public import_io_test::Import_IO_Test {
       }
     return true;
   }
+
+  // A file of every binary reader, each of one small mesh, in `dir`.
+  void binary_cases(std::vector<Binary_Case>* cases);
 
   vx_test_support::Scratch_Dir dir;
   std::string printed_;
@@ -297,18 +311,7 @@ std::string alias_tri() {
   return s + be_float(-99999.0f) + std::string("o\0", 2);
 }
 
-struct Binary_Case {
-  const char* format;
-  const char* keyword;
-  std::string name;
-  std::string bytes;
-  std::string sentinel;  // the finite value's bytes, where they first stand
-  bool doubles;
-  bool big_endian;
-  bool once = true;  // they stand nowhere else in the file
-};
-
-TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByte) {
+void ImportNumberForms::binary_cases(std::vector<Binary_Case>* cases) {
   // Files of the writers and scripts that make them: an OpenFlight
   // database whose first vertex palette entry is at infinity, made finite;
   // a SoftImage model of an OBJ; a binary scene file of the same.
@@ -329,7 +332,7 @@ TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByt
   const bool little = std::endian::native == std::endian::little;
 
   using namespace tds_test_files;
-  const std::vector<Binary_Case> cases = {
+  *cases = {
       {"binary STL", "stl", "b.stl", binary_stl(), le_float(kSentinel), false, false},
       {"3D Studio", "3ds", "b.3ds",
        scene(named_object("box", mesh(vertices({{0, 0, 0}, {kSentinel, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}})))),
@@ -349,6 +352,22 @@ TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByt
       {"binary scene", "lm_bdf", "b.bdf", Read_File(dir / "m.bdf"),
        little ? le_float(kSentinel) : be_float(kSentinel), false, !little, false},
   };
+}
+
+TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByte) {
+  std::vector<Binary_Case> cases;
+  binary_cases(&cases);
+  ASSERT_FALSE(HasFatalFailure());
+  // A procedural texture's block whose matrix is read before its
+  // turbulence scale: the texture is refused with what it had taken.
+  Write_File(dir / "t.txt", "block 1050\n  string 8 \"grain\"\n  short 2188 1\n  string 2197 \"wood\"\n"
+                            "  matrix 2204 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n  float 2200 1234.5\nend\nendmarker\n");
+  const auto texture = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/bdf_tool.py", "write", "t.txt", "t.bdf"}, dir.path);
+  ASSERT_EQ(texture.status, 0) << texture.err;
+  const bool little = std::endian::native == std::endian::little;
+  cases.push_back({"binary scene texture", "lm_bdf", "t.bdf", Read_File(dir / "t.bdf"),
+                   little ? le_float(kSentinel) : be_float(kSentinel), false, !little});
   for (const Binary_Case& c : cases) {
     SCOPED_TRACE(c.format);
     const fs::path folder = dir / c.keyword;
@@ -376,6 +395,106 @@ TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByt
           << said();
       EXPECT_TRUE(all_points_finite());
     }
+  }
+}
+
+// Where a file of a binary case may be cut: after each record of a format
+// whose records say their length (OpenFlight, trueSpace, the binary scene
+// file's packets), else after every byte.
+std::vector<std::size_t> cut_points(const Binary_Case& c) {
+  const std::string& b = c.bytes;
+  const auto u16be = [&](std::size_t at) { return std::size_t{static_cast<unsigned char>(b[at])} << 8 | static_cast<unsigned char>(b[at + 1]); };
+  const auto u32le = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  const std::string keyword = c.keyword;
+  std::vector<std::size_t> points;
+  std::size_t at = 0;
+  if (keyword == "flt") {
+    for (; at + 4 <= b.size() && u16be(at + 2) >= 4; at += u16be(at + 2)) points.push_back(at);
+  } else if (keyword == "true") {
+    // A 32-byte header, then chunks of a 20-byte head (the length last).
+    for (at = 32; at + 20 <= b.size(); at += 20 + u32le(at + 16)) points.push_back(at);
+  } else if (keyword == "lm_bdf") {
+    // A 160-byte header and 12 bytes of byte order and versions, then
+    // packets of a 6-byte head (a block's head has the length -1).
+    for (at = 172; at + 6 <= b.size(); at += 6 + (u32le(at + 2) == 0xFFFFFFFFu ? 0 : u32le(at + 2)))
+      points.push_back(at);
+  } else {
+    for (at = 1; at < b.size(); ++at) points.push_back(at);
+  }
+  // Inside the first record too, and never the whole file.
+  if (!points.empty() && points.front() > 1) points.insert(points.begin(), points.front() / 2);
+  while (!points.empty() && points.back() >= b.size()) points.pop_back();
+  return points;
+}
+
+// Every binary reader with its file cut at every record boundary before its
+// first whole mesh: a cut that keeps nothing of the scene (no geometry, light or
+// camera; materials alone, objects that are none) fails the input and
+// leaves nothing. A file that ends where a whole one may end is no cut
+// (a header alone is an empty file, as vx writes one of an empty scene).
+// A binary scene file that fails ends the run (vx reads nothing after it).
+TEST_F(ImportNumberForms, EveryBinaryReaderCutBeforeItsFirstWholeMeshFails) {
+  std::vector<Binary_Case> cases;
+  binary_cases(&cases);
+  ASSERT_FALSE(HasFatalFailure());
+  cases.push_back({"CAD-3D", "cad3d", "b.3d2", fixture("cad3d/palette.3d2"), "", false, true});
+  cases.push_back({"Imagine", "ima", "b.iob", fixture("imagine/one_face_wide.iob"), "", false, true});
+  // 3D Studio: its material first, as its writers put it.
+  {
+    using namespace tds_test_files;
+    cases.push_back({"3D Studio with a material", "3ds", "m.3ds",
+                     scene(material("red", chunk(0xA020, color_24(255, 0, 0))) +
+                           named_object("box", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}})))),
+                     "", false, false});
+  }
+  // 3DMF: a shader and a group's start before the box.
+  cases.push_back({"3DMF with a shader", "3dmf", "m.3dmf",
+                   qd3d_test::header() + qd3d_test::begin_group("grop") +
+                       qd3d_test::obj("lmsh", "") + qd3d_test::cntr(qd3d_test::box()) + qd3d_test::end_group(),
+                   "", false, true});
+  // What a fresh scene holds of lights and cameras.
+  const auto count = [](const LX_Node_List& list) {
+    int n = 0;
+    for (const Comm_Type* c = list.head; c; c = c->next) ++n;
+    return n;
+  };
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  const int lights = count(curr_scene->lights), cameras = count(curr_scene->cameras);
+  const auto keeps_some = [&] {
+    for (const Comm_Type* o = curr_scene->objects.head; o; o = o->next)
+      if (LX_Object_Of(o)->primitives) return true;
+    return count(curr_scene->lights) > lights || count(curr_scene->cameras) > cameras;
+  };
+  for (const Binary_Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const fs::path folder = dir / "cut" / c.keyword;
+    fs::create_directories(folder);
+    Write_File(folder / c.name, c.bytes);
+    ASSERT_EQ(import(c.keyword, folder / c.name), 0) << said();
+    ASSERT_TRUE(keeps_some());
+    int refused = 0;
+    const std::vector<std::size_t> points = cut_points(c);
+    ASSERT_FALSE(points.empty());
+    for (const std::size_t length : points) {
+      Write_File(folder / c.name, c.bytes.substr(0, length));
+      const int status = import(c.keyword, folder / c.name);
+      if (status != 0) {
+        ++refused;
+        if (std::string(c.keyword) != "lm_bdf")
+          EXPECT_TRUE(import_io_test::nothing_imported()) << "cut at byte " << length << "\n" << said();
+        continue;
+      }
+      // Read with something kept: the first whole mesh is in.
+      if (keeps_some()) break;
+      EXPECT_EQ(vx_reports::find("ERR_FILE_CUT_SHORT"), nullptr)
+          << "cut at byte " << length << ", it kept nothing and succeeded\n" << said();
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 

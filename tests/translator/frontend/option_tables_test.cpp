@@ -131,12 +131,14 @@ TEST(UsageText, ListsTheFormatKeywordsOfThisBuildButTheHiddenOnes) {
   EXPECT_EQ(listed_in.size(), 20u);
   // The names each reader takes and each writer writes, from the tables
   // they use: what a reader demands, else what detection knows; a format
-  // never detected says that it needs -i.
+  // never detected says that it needs -i, as do the files of one that its
+  // probe does not know (a Softimage scene).
   for (const char* line : {"-i 3ds      = Import 3D Studio scene or material files (.3ds, .mli, .prj)\n",
                            "-i lw       = Import Lightwave object (LWOB) files or Lightwave scene files "
                            "(.lw, .lws, .lwo)\n",
                            "-i 3dmf     = Import Apple QuickDraw 3D files (.3dmf, .3dm, .3df; only with -i)\n",
                            "-i lm_scr   = Import Lumora ASCII script file (.scr; only with -i)\n",
+                           "-i soft     = Import SoftImage .hrc/.dsc files (.hrc, .dsc; .dsc only with -i)\n",
                            "-i lm_bdf   = Import Lumora binary scene file (.bdf)\n",
                            "-o rw       = Export Renderware ASCII file (.rwx)\n",
                            "-o slp      = Export Pro/E SLP 'Render' file (.slp)\n",

@@ -238,6 +238,56 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
                             "available in this build.\n"));
 }
 
+// No message is longer than a report holds, whatever makes it long: a text
+// reworded in lumora1.msg with a field of any width, a line of the message
+// file that gives no text (echoed by its first characters), a search path
+// of a hundred thousand references to a setting not set (said once, and
+// the run ends). Each run in a folder of its own, all together.
+TEST_F(VxProgram, MessagesOfBoundedSize) {
+  const std::string utf16_obj("v\0 \0""0\0\n\0", 8);
+  std::string references;
+  for (int i = 0; i < 100000; ++i) references += "$(A)";
+  struct Case {
+    const char* name;
+    std::string message_file, envvar;
+    int status;
+    std::string said;  // in what the run prints: once, or (a notice of each report) twice
+    int times;
+  } cases[] = {
+      {"wide", "ERR_FILE_READ_CAUSE %99999999s%s%s%s\n", "", 1, "[RECOVERABLE ERROR]:\n-->      ", 1},
+      {"widest", "ERR_FILE_READ_CAUSE %2147483647s%s%s%s\n", "", 1, "[RECOVERABLE ERROR]:\n-->      ", 1},
+      {"long line", "ERR_" + std::string(1 << 20, 'x') + "\n", "", 1,
+       "at line 1: ERR_" + std::string(251, 'x') + "...\n", 2},
+      {"references", "", "setenv LM_SEARCHPATH_OBJECTS = \"" + references + "\"\n", 0,
+       "macro '$(A)' names a setting that is not set", 1},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = dir / c.name;
+    vx_test_support::Write_Empty_Option_Files(folder);
+    Write_File(folder / "lumora1.msg", c.message_file);
+    Write_File(folder / "envvar.ini", c.envvar);
+    Write_File(folder / "t.obj", c.status ? utf16_obj : "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  }
+  const auto runs = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    const std::filesystem::path folder = dir / cases[i].name;
+    return Run_Vx({"-o=wave", "-od=out", "t.obj"}, folder,
+                  {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_ERRMSGS=" + folder.string()});
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string printed = runs[i].out + runs[i].err;
+    EXPECT_EQ(runs[i].status, c.status) << printed.substr(0, 4000);
+    // A report of its header and at most 1023 characters, and the usual lines.
+    EXPECT_LT(runs[i].err.size(), 3000u) << runs[i].err.substr(0, 4000);
+    EXPECT_LT(runs[i].out.size(), 3000u) << runs[i].out.substr(0, 4000);
+    EXPECT_LT(Read_File(dir / c.name / "errors.log").size(), 3000u);
+    int times = 0;
+    for (std::size_t at = printed.find(c.said); at != std::string::npos; at = printed.find(c.said, at + 1)) ++times;
+    EXPECT_EQ(times, c.times) << printed.substr(0, 4000);
+  }
+}
+
 // Standard output to a pipe: progress and information lines each on a line
 // of their own, no carriage returns, no runs of blanks.
 TEST_F(VxProgram, ProgressIntoAPipeIsPlainLines) {
@@ -289,21 +339,55 @@ TEST_F(VxProgram, AnOutputThatIsAnInputIsRefused) {
 }
 
 // Debug listings go to the toolkit's working directory, which vx makes the
-// program's own folder; a program named by a relative path still finds it
-// after the importer has moved into its input's folder.
+// folder of its own file: run through a link, by a relative or a whole
+// name, that is the linked file's folder, not the link's, and the importer
+// moving into its input's folder changes nothing.
 TEST_F(VxProgram, DebugListingsGoToTheProgramsFolder) {
+  const std::filesystem::path home = std::filesystem::canonical(vx_test_support::Vx_Program()).parent_path();
   std::filesystem::create_directories(dir / "bin");
   std::filesystem::create_symlink(vx_test_support::Vx_Program(), dir / "bin/vx");
   Write_File(dir / "in/a.dxf", "0\nEOF\n");
   for (const std::string program : {std::string("bin/vx"), (dir / "bin/vx").string()}) {
     SCOPED_TRACE(program);
-    std::filesystem::remove(dir / "bin/debugdxf.txt");
+    std::filesystem::remove(home / "debugdxf.txt");
     const auto r = vx_test_support::Run_Program(
         "/bin/sh", {"-c", "exec \"$0\" \"$@\"", program, "-i=dxf", "-in-dxf-verbose=on", "-o=stl", "in/a.dxf"}, dir.path,
         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
     EXPECT_FALSE(contains(r.out + r.err, "Could not open verbose information output file")) << r.out << r.err;
-    EXPECT_TRUE(std::filesystem::exists(dir / "bin/debugdxf.txt")) << r.out << r.err;
+    EXPECT_TRUE(std::filesystem::exists(home / "debugdxf.txt")) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bin/debugdxf.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "in/debugdxf.txt"));
+  }
+  std::filesystem::remove(home / "debugdxf.txt");
+}
+
+// vx installed as a user installs it (a link to it in a folder of
+// programs, run by that link from elsewhere or found along PATH) finds its
+// runtime folder beside its own file, and never takes the option files of
+// the folder it is run in.
+TEST_F(VxProgram, TheRuntimeFolderIsFoundBesideTheProgramsOwnFile) {
+  std::filesystem::create_directories(dir / "bin");
+  std::filesystem::create_symlink(vx_test_support::Vx_Program(), dir / "bin/vx");
+  // By the link from another folder, by its whole name, and along PATH
+  // (the shell looks "vx" up as a user's does). Each in a folder of its own
+  // that holds option files nobody gave: read, they would silence the
+  // banner and end the run on a writer this build lacks.
+  const std::vector<std::string> programs = {"../bin/vx", (dir / "bin/vx").string(), "vx"};
+  const auto runs = vx_test::Run_Together(programs.size(), [&](std::size_t i) {
+    const std::filesystem::path work = dir / ("work" + std::to_string(i));
+    Write_File(work / "setup.ini", "-quiet = on\n-o = rib\n");
+    Write_File(work / "envvar.ini", "-quiet = on\n");
+    Write_File(work / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    return vx_test_support::Run_Program("/bin/sh", {"-c", "exec \"$0\" \"$@\"", programs[i], "-o=stl", "part.obj"},
+                                        work, {"PATH=" + (dir / "bin").string(), "LM_SEARCHPATH_OBJECTS=."});
+  });
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    SCOPED_TRACE(programs[i]);
+    const auto& r = runs[i];
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(contains(r.out + r.err, "Initialization error")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Command line interface to the Vertexa Geometry File Format Translators.\n")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / ("work" + std::to_string(i)) / "part.stl")) << r.err;
   }
 }
 

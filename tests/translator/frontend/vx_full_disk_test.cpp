@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "noise_targa.h"
 
 namespace {
 
@@ -24,19 +24,6 @@ using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
 constexpr long long kFileLimit = 24 * 1024;
-
-// An uncompressed Targa of 128 by 128 pixels of noise: 48 KB in any image
-// type it is converted to, as no compression shrinks noise.
-std::string noise_targa() {
-  constexpr int side = 128;
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = tga[14] = static_cast<char>(side);
-  tga[16] = 24;
-  std::mt19937 noise(110);
-  for (int i = 0; i < side * side * 3; ++i) tga += static_cast<char>(noise() & 0xFF);
-  return tga;
-}
 
 class FullDisk : public ::testing::Test {
  protected:
@@ -104,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", true}),
     [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
 
-// A rendered frame and a shadow map written to its file: each failure
-// names the file and the cause, as a scene file's does, and leaves no
-// file.
-TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
+// A rendered frame, a shadow map written to its file, a z-buffer's depth
+// map and a PostScript page: each failure names the file and the cause,
+// as a scene file's does, and leaves no file.
+TEST_F(FullDisk, AFrameAShadowMapADepthMapAndAPostScriptFileNameTheCause) {
   Write_File(dir / "lit.scr",
              "camera cam (lookfrom = (0, 6, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
              "define object ground { polygon vertex -4 0 4 4 0 4 4 0 -4 -4 0 -4 end }\n"
@@ -119,14 +106,22 @@ TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
              "useglobalvalues = off, shadowmapfilename = \"lamp.shd\"));\n"
              "outputdriver w (file = (tiff, \"frame.tif\"));\n"
              "option (confirm (shadowmaps = off));\n"
-             "option (renderlevel = zbuffer, resolution = (320, 240));\nshow;\n"
-             "flush (shadowmaps, light = lamp);\nquit;\n");
-  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=stl", "lit.scr"}, dir.path,
-                                                               kFileLimit,
+             "option (renderlevel = zbuffer, resolution = (320, 240), "
+             "zbuffer (depthmap (filename = \"depth.txt\", enabled = on)));\nshow;\n"
+             "flush (shadowmaps, light = lamp);\n");
+  // Some thousand paths of a sphere's wireframe.
+  Write_File(dir / "ps.scr", "define object ball { sphere (usubdiv = 48, vsubdiv = 48); }\n"
+                             "add instance (b1, ball);\nattach (childinstance = b1);\n"
+                             "outputdriver ps (file = (postscript, \"wire.ps\"));\n"
+                             "option (resolution = (320, 240));\nwire;\nshow;\nquit;\n");
+  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=lm_bdf", "lit.scr", "ps.scr"},
+                                                               dir.path, kFileLimit,
                                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_NE(r.status, 0);
-  for (const char* file : {"frame.tif", "lamp.shd"}) {
-    EXPECT_NE(r.err.find(std::string("'") + file + "' failed: " + std::strerror(EFBIG)), std::string::npos)
+  // A script names its files whole, from its own folder.
+  for (const char* file : {"frame.tif", "lamp.shd", "depth.txt", "wire.ps"}) {
+    const std::string whole = (fs::canonical(dir.path) / file).string();
+    EXPECT_NE(r.err.find("'" + whole + "' failed: " + std::strerror(EFBIG)), std::string::npos)
         << file << "\n" << r.err;
     EXPECT_FALSE(fs::exists(dir / file)) << file;
   }
@@ -165,7 +160,7 @@ TEST_P(FullDiskImage, NoFileOfAFailedExportIsPutInPlace) {
     int quads;          // a side of the grid
     std::string image;  // wood.tga
     bool image_named;   // the failure names the image
-  } parts[] = {{"the image does not fit", 1, noise_targa(), true},
+  } parts[] = {{"the image does not fit", 1, vx_test_support::Noise_Targa(), true},
                {"the scene file does not fit", 40, tiny_targa(), false}};
   Write_File(dir / "box.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.tga\n");
   for (const auto& part : parts) {

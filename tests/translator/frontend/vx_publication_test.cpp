@@ -39,14 +39,6 @@ constexpr int kHung = vx_test_support::kHangSeconds;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The temporary files left anywhere under `folder`.
-std::vector<std::string> temporaries_under(const fs::path& folder) {
-  std::vector<std::string> left;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (contains(e.path().filename().string(), ".vxtmp-")) left.push_back(e.path().string());
-  return left;
-}
-
 // Whether `folder` holds a file named `stem` with some extension.
 bool holds_stem(const fs::path& folder, const std::string& stem) {
   std::error_code ec;
@@ -135,8 +127,8 @@ TEST_F(VxPublication, EveryWriterWithEveryKindOfMapIntoEveryPlaceEnds) {
     EXPECT_TRUE(got.written) << got.err;
   }
   for (const std::string& writer : writers)
-    EXPECT_EQ(temporaries_under(dir / writer), std::vector<std::string>()) << writer;
-  EXPECT_EQ(temporaries_under(dir / "maps"), std::vector<std::string>());
+    EXPECT_EQ(vx_test_support::Temporaries_Under(dir / writer), std::vector<std::string>()) << writer;
+  EXPECT_EQ(vx_test_support::Temporaries_Under(dir / "maps"), std::vector<std::string>());
 }
 
 // Whether `pid` waits for a lock it asked for (/proc/locks shows the
@@ -183,7 +175,7 @@ TEST_F(VxPublication, ARunWhoseFolderAnotherProgramHoldsEndsOnASignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
     EXPECT_EQ(Read_File(folder / "out" / "quads.obj"), "old obj");
     EXPECT_EQ(Read_File(folder / "out" / "quads.mtl"), "old mtl");
-    EXPECT_EQ(temporaries_under(folder), std::vector<std::string>());
+    EXPECT_EQ(vx_test_support::Temporaries_Under(folder), std::vector<std::string>());
     ++checked;
   }
   EXPECT_EQ(checked, 2);
@@ -242,7 +234,7 @@ TEST_F(VxPublication, AnOutputThatIsAnInputIsRefusedWhateverTheInputIs) {
     ++checked;
   }
   EXPECT_EQ(checked, 4);
-  EXPECT_EQ(temporaries_under(folder), std::vector<std::string>());
+  EXPECT_EQ(vx_test_support::Temporaries_Under(folder), std::vector<std::string>());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 namespace {
 
@@ -323,6 +324,150 @@ TEST(VxRender, TexturedSphereMatchesPovRay) {
       "/usr/bin/python3", {fixtures + "compare_with_povray.py", "lines", "lines.tif", "pov.png"}, dir.path);
   ASSERT_EQ(edges.status, 0) << edges.err;
   EXPECT_GE(figure_after(edges.out, "lines"), 0.98) << edges.out;
+}
+
+// A cone standing on a ground square (ground_scenes.py), seen from low
+// over the ground through a perspective camera near it, an orthographic
+// one and a perspective one 100 units away: in every renderer the ground
+// meets the cone's foot where POV-Ray's does. Far from the camera, or
+// orthographic, the depths of the foot and of the ground behind it differ
+// by less than a 16-bit depth step. Each renderer is held to the picture
+// whose rows match how it samples (the Z-scanline renderers at each row's
+// lower line, the others at the pixel itself); the painter's algorithm
+// orders whole polygons, so a ground square behind the cone's foot may
+// sort nearer than the long side triangles that stand in front of it.
+TEST(VxRender, AConeStandingOnTheGroundMeetsItWherePovRaysDoes) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
+  struct Renderer {
+    std::string mode;
+    int rows;
+    double cone;
+  };
+  const Renderer renderers[] = {
+      {"zbuffer", 1, 0.97}, {"zscanline", 4, 0.97}, {"raytrace", 1, 0.97}, {"painters", 1, 0.93}, {"hiddenras", 1, 0}};
+  const char* const cameras[] = {"near", "ortho", "far"};
+  vx_test_support::Scratch_Dir dir;
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  std::vector<std::string> make = {fixtures + "ground_scenes.py", "make", "."};
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+  for (const Renderer& renderer : renderers) {
+    make.push_back(renderer.mode);
+    for (const char* camera : cameras) arguments.push_back(std::string(camera) + "_" + renderer.mode + ".scr");
+  }
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", make, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  // Our frames in one run, and POV-Ray's of each camera at our size and
+  // with four times the rows, together.
+  const auto drawn = vx_test::Run_Together(1 + 2 * std::size(cameras), [&](std::size_t k) {
+    if (k == 0) return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    const std::string camera = cameras[(k - 1) / 2];
+    const bool tall = (k - 1) % 2;
+    return vx_test_support::Run_Program("/usr/bin/povray",
+                                        {"+I" + camera + ".pov", (tall ? "+Opov4_" : "+Opov_") + camera + ".png", "+W320",
+                                         tall ? "+H960" : "+H240", "-D", "-A", "+WT1"},
+                                        dir.path);
+  });
+  for (const auto& run : drawn) ASSERT_EQ(run.status, 0) << run.out << run.err;
+  struct Comparison {
+    const Renderer* renderer;
+    std::string camera;
+  };
+  std::vector<Comparison> comparisons;
+  for (const Renderer& renderer : renderers)
+    for (const char* camera : cameras) comparisons.push_back({&renderer, camera});
+  const auto compared = vx_test::Run_Together(comparisons.size(), [&](std::size_t k) {
+    const Comparison& c = comparisons[k];
+    const std::string ours = c.camera + "_" + c.renderer->mode + ".tif";
+    if (c.renderer->mode == "hiddenras")
+      return vx_test_support::Run_Program(
+          "/usr/bin/python3", {fixtures + "compare_with_povray.py", "lines", ours, "pov_" + c.camera + ".png"}, dir.path);
+    return vx_test_support::Run_Program("/usr/bin/python3",
+                                        {fixtures + "ground_scenes.py", "compare", ours, "pov_" + c.camera + ".png",
+                                         "pov4_" + c.camera + ".png", std::to_string(c.renderer->rows)},
+                                        dir.path);
+  });
+  for (std::size_t k = 0; k < comparisons.size(); ++k) {
+    const Comparison& c = comparisons[k];
+    SCOPED_TRACE(c.renderer->mode + " through the camera " + c.camera);
+    ASSERT_EQ(compared[k].status, 0) << compared[k].err;
+    const std::string& figures = compared[k].out;
+    if (c.renderer->mode == "hiddenras") {
+      EXPECT_GE(figure_after(figures, "lines"), 0.98) << figures;
+      continue;
+    }
+    EXPECT_GE(figure_after(figures, "cone"), c.renderer->cone) << figures;
+    EXPECT_GE(figure_after(figures, "silhouette"), 0.93) << figures;
+  }
+}
+
+// Deferred primitives are drawn from the row their box begins on down, and
+// those of one row in the order the list holds them: the reverse of the
+// order the walk of the scene met them. Boxes of one grid row begin on one
+// row; the grid is walked row by row, and column by column, which keeps
+// the order within each row, so both walks process the instances alike
+// (the frame's messages name them) and draw the same frame, byte for byte,
+// in the Z-scanline and the hidden-line renderers.
+TEST(VxRender, DeferredPrimitivesGoRowByRowInTheOrderTheyCame) {
+  constexpr int kRows = 6, kColumns = 8, kStack = 3;
+  const auto name = [](int r, int c, int k) {
+    return "b" + std::to_string(r) + "_" + std::to_string(c) + "_" + std::to_string(k);
+  };
+  std::string scene = "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n";
+  for (int k = 0; k < kStack; ++k)
+    scene += "surface s" + std::to_string(k) + " (colour = (" + (k == 0 ? "1, 0, 0" : k == 1 ? "0, 1, 0" : "0, 0, 1") +
+             "), shadingcoeffs(ambient = 0, diffuse = 0, specular = 0, luminous = 1));\n"
+             "define object o" + std::to_string(k) + " { surface = s" + std::to_string(k) +
+             "; box (length = 0.5, width = 0.5, height = 0.5); }\n";
+  const auto script = [&](const std::string& mode, bool by_columns) {
+    std::string text = scene;
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      const int r = by_columns ? i % kRows : i / kColumns, c = by_columns ? i / kRows : i % kColumns;
+      // The boxes of a cell overlap.
+      for (int k = 0; k < kStack; ++k) {
+        const std::string n = name(r, c, k);
+        text += "add instance (" + n + ", o" + std::to_string(k) + ");\nattach (childinstance = " + n +
+                ");\ntranslate (instance = " + n + ", (" + std::to_string(-2.8 + 0.7 * c + 0.1 * k) + ", " +
+                std::to_string(2.0 - 0.8 * r) + ", 0));\n";
+      }
+    }
+    const std::string frame = mode + (by_columns ? "_columns" : "_rows");
+    return text + "outputdriver w (file = (tiff, \"" + frame + ".tif\"));\noption (renderlevel = " + mode +
+           ", resolution = (160, 120));\nshow;\n";
+  };
+  vx_test_support::Scratch_Dir dir;
+  const std::vector<std::string> modes = {"zscanline", "hiddenras"};
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+  for (const std::string& mode : modes)
+    for (const bool by_columns : {false, true}) {
+      const std::string file = mode + (by_columns ? "_columns.scr" : "_rows.scr");
+      vx_test_support::Write_File(dir / file, script(mode, by_columns));
+      arguments.push_back(file);
+    }
+  const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The order a walk row by row gives: the top row first, each row's
+  // instances in the reverse of the walk's order.
+  std::vector<std::string> want;
+  for (int row = 0; row < kRows; ++row)
+    for (int c = kColumns - 1; c >= 0; --c)
+      for (int k = kStack - 1; k >= 0; --k) want.push_back(name(row, c, k));
+  std::vector<std::string> processed;
+  const std::string said = "Processing instance '";
+  for (std::size_t at = r.out.find(said); at != std::string::npos; at = r.out.find(said, at + 1)) {
+    const std::size_t from = at + said.size();
+    processed.push_back(r.out.substr(from, r.out.find('\'', from) - from));
+  }
+  ASSERT_EQ(processed.size(), want.size() * 4);
+  for (std::size_t frame = 0; frame < 4; ++frame)
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), processed.begin() + static_cast<std::ptrdiff_t>(frame * want.size())))
+        << arguments[2 + frame];
+  for (const std::string& mode : modes) {
+    const Picture rows = read_picture(dir.path, mode + "_rows.tif", 160, 120);
+    const Picture columns = read_picture(dir.path, mode + "_columns.tif", 160, 120);
+    ASSERT_EQ(rows.width, 160) << mode;
+    EXPECT_TRUE(rows.rgb == columns.rgb) << mode;
+    EXPECT_NE(rows.rgb.find_first_not_of('\0'), std::string::npos) << mode << " drew nothing";
+  }
 }
 
 // Two squares of luminous colour in front of a white background. Side by

@@ -12,10 +12,13 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "frontend_test_support.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/run_together.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +116,111 @@ TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
       EXPECT_FALSE(fs::exists(dir / backup)) << backup;
       fs::remove(dir / backup);
     }
+  }
+}
+
+// Many inputs under a small descriptor limit (32: vx holds 8 of its files
+// open), gathered with "-of" naming the 21st, which is no longer held: it
+// is touched, given a new mode or a new link while the run reads the
+// others (a named pipe among the inputs holds the run there until the
+// change is made), and still refused as the output, never replaced.
+TEST_F(VxRunFiles, AnInputPastTheDescriptorsHeldIsRefusedWhateverItsChangeTime) {
+  const std::string obj = obj_of(1);
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& input);
+  } const cases[] = {
+      {"touched", [](const fs::path& input) { ::utimensat(AT_FDCWD, input.c_str(), nullptr, 0); }},
+      {"its mode changed", [](const fs::path& input) { ::chmod(input.c_str(), 0640); }},
+      {"linked", [](const fs::path& input) { ::link(input.c_str(), (input.string() + ".link").c_str()); }},
+  };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 200; ++i) {
+    inputs.push_back("m" + std::to_string(i) + ".obj");
+    if (i == 100) inputs.push_back("pipe.obj");
+  }
+  const auto results = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    const fs::path folder = dir / ("case" + std::to_string(i));
+    fs::create_directory(folder);
+    for (const std::string& input : inputs)
+      if (input != "pipe.obj") Write_File(folder / input, obj);
+    Run_Result r;
+    if (::mkfifo((folder / "pipe.obj").c_str(), 0600) != 0) return r;
+    std::vector<std::string> arguments{"-c", "ulimit -n 32 && exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
+                                       "-quiet=on", "-i=wave", "-o=wave", "-of=m20.obj"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const std::string err = (folder / "err").string();
+    const int pid =
+        vx_test_support::Start_Program("/bin/sh", arguments, folder, vx_test::Vx_Environment(folder), err);
+    // The run reads the pipe: every input is known to it by now.
+    const int pipe_end =
+        pid > 0 ? vx_test_support::Open_Pipe_When_Read(folder / "pipe.obj", vx_test_support::kHangSeconds) : -1;
+    if (pipe_end >= 0) {
+      cases[i].change(folder / "m20.obj");
+      if (::write(pipe_end, obj.data(), obj.size()) != static_cast<ssize_t>(obj.size())) r.out = "not written";
+      ::close(pipe_end);
+    }
+    int status = 0;
+    if (pid > 0 && vx_test_support::Wait_Within(pid, vx_test_support::kHangSeconds, &status))
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = Read_File(err);
+    return r;
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Run_Result& r = results[i];
+    const fs::path input = dir / ("case" + std::to_string(i)) / "m20.obj";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "'" + input.string() + "' is one of the input files of this run")) << r.err;
+    EXPECT_TRUE(Read_File(input) == obj) << "the input was replaced";
+  }
+}
+
+// On an overlay folder a change to a file of the lower layer copies it up,
+// and the file may then have a new inode under its name: an input changed
+// so (touched, or written anew under its name) while the run reads, with
+// descriptors to spare, is still refused as the output. The overlay is
+// mounted in a mount namespace of the run's own (as root; skipped where
+// none can be made).
+TEST_F(VxRunFiles, OnAnOverlayFolderAnInputChangedUnderItsNameIsRefused) {
+  const std::string obj = obj_of(1);
+  struct Case {
+    const char* name;
+    const char* change;  // a shell command in the merged folder
+  } const cases[] = {
+      {"touched", "touch m2.obj"},
+      {"written anew under its name", "cp m2.obj new && mv new m2.obj"},
+  };
+  std::string inputs;
+  for (int i = 0; i < 5; ++i) inputs += " m" + std::to_string(i) + ".obj" + (i == 3 ? " pipe.obj" : "");
+  const auto results = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    const fs::path folder = dir / ("case" + std::to_string(i));
+    for (const char* layer : {"lower", "upper", "work", "merged"}) fs::create_directories(folder / layer);
+    for (int m = 0; m < 5; ++m) Write_File(folder / "lower" / ("m" + std::to_string(m) + ".obj"), obj);
+    Write_File(folder / "one.obj", obj);
+    // The pipe holds the run until the change is made: opening it for
+    // writing waits for vx to read it.
+    const std::string script =
+        "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged || exit 77\n"
+        "cd merged && mkfifo pipe.obj || exit 1\n"
+        "\"$0\" -quiet=on -i=wave -o=wave -of=m2.obj" + inputs + " 2> ../err &\n"
+        "run=$!\n"
+        "exec 3> pipe.obj\n" + std::string(cases[i].change) + "\n"
+        "cat ../one.obj >&3\nexec 3>&-\n"
+        "wait $run\necho $? > ../status\ncp m2.obj ../after\n";
+    return Run_Program("/usr/bin/timeout", {vx_test_support::Hang_Timeout(), "/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                            script, vx_test_support::Vx_Program()},
+                       folder, vx_test::Vx_Environment(folder));
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const fs::path folder = dir / ("case" + std::to_string(i));
+    if (results[i].status == 77 || (results[i].status != 0 && !fs::exists(folder / "status")))
+      GTEST_SKIP() << "no overlay can be mounted here: " << results[i].err;
+    EXPECT_EQ(Read_File(folder / "status"), "1\n") << Read_File(folder / "err");
+    EXPECT_TRUE(contains(Read_File(folder / "err"), "m2.obj' is one of the input files of this run"))
+        << Read_File(folder / "err");
+    EXPECT_TRUE(Read_File(folder / "after") == obj) << "the input was replaced";
   }
 }
 

@@ -116,6 +116,21 @@ TEST_F(VxScript, AScriptThatReadNothingWritesNothing) {
   }
 }
 
+// A script cut just after a declared count (an interrupted copy) is said
+// as cut where it ends, and the next input is translated.
+TEST_F(VxScript, AScriptCutAfterACountIsSaidAndTheNextInputIsTranslated) {
+  Write_File(dir / "cut.scr", "define object g {\n  indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3,");
+  Write_File(dir / "good.scr", "define object good { sphere(); }\nadd instance (i, good);\nattach (childinstance = i);\n");
+  const auto r = run({"-i=lm_scr", "-o=stl", "cut.scr", "good.scr"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "found near line 2, column 68 of script file 'cut.scr'. Cause:\n--> the file ends "
+                              "inside the definition of object 'g'."))
+      << r.err;
+  EXPECT_FALSE(contains(r.out + r.err, "FATAL")) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "Script file 'good.scr' loaded successfully.\n")) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "good.stl"));
+}
+
 TEST_F(VxScript, QuitAfterAnErrorIsNoSuccess) {
   Write_File(dir / "q.scr", "printf(1 2);\nquit;\n");
   auto r = run({"-i=lm_scr", "-o=stl", "q.scr"});

@@ -256,6 +256,24 @@ TEST(VxShortOfMemory, EveryOtherWriterWhereverItsMemoryRunsOut) {
   cross(paths);
 }
 
+// Memory that runs out before the run begins (the program's own static
+// initialisers registering its readers and writers, the toolkit's start,
+// the option files): said by one message, status 1, the old output as it
+// was, as any other shortage is. Stepped from the first allocation: each
+// of the first ones, then doubling and by halves up to the allocations of
+// a run that reads nothing.
+TEST(VxShortOfMemory, AShortageBeforeTheRunBeginsIsSaidAsAnyOther) {
+  const std::vector<Path> paths = {
+      {"a_obj", {{"a_obj.obj", "", kQuadObj}, {"a_obj.mtl", "", kQuadMtl, true}}, {"-o=stl"}, ".stl"}};
+  cross(paths, [](long long start, long long) {
+    std::set<long long> points;
+    for (long long from = 1; from <= 8; ++from) points.insert(from);
+    for (long long from = 16; from < start; from *= 2) points.insert(from);
+    for (long long from : vx_heap::By_Halves(1, start, 15)) points.insert(from);
+    return std::vector<long long>(points.begin(), points.end());
+  });
+}
+
 // The first allocation, between `low` and `high`, from which on the
 // memory running out leaves each path's output `outputs[i]` written whole
 // (as `firsts[i]` holds it): where its export ends. Found by halves, the

@@ -8,7 +8,6 @@
 // folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,11 +22,13 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "lit_square_frame.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/run_together.h"
 
 namespace fs = std::filesystem;
 
+using vx_test_support::Lit_Square_Frame_Script;
 using vx_test_support::Read_File;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
@@ -90,20 +91,10 @@ struct Frame_Driver {
 constexpr Frame_Driver kFrameDrivers[] = {{"tiff", "tif"}, {"bmp", "bmp"},  {"sgiimg", "rgb"},
                                           {"targa", "tga"}, {"gif", "gif"}, {"jpeg", "jpg"}};
 
-// A lit square rendered by z-scanline into `frame`: 160 x 120, a frame
-// larger than a pipe holds unread for some drivers.
-std::string frame_script(const std::string& driver, const std::string& frame) {
-  return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
-         "define object sq {\n  polygon vertex -2 -2 0 2 -2 0 2 2 0 -2 2 0 end\n}\n"
-         "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
-         "outputdriver w (file = (" + driver + ", \"" + frame + "\"));\n"
-         "option (renderlevel = zscanline, resolution = (160, 120));\nshow;\nquit;\n";
-}
-
 // What a reader of a named pipe got while vx ran with the pipe as its
 // frame, and how vx ended. The reader is open before vx starts (so vx's
 // open does not wait for it), and reads until vx has ended and the pipe
-// holds nothing more; a run that takes minutes is killed.
+// holds nothing more; a run that hangs is killed.
 struct Piped_Frame {
   bool ended = false;
   int status = -1;
@@ -112,40 +103,11 @@ struct Piped_Frame {
 };
 
 Piped_Frame read_from_pipe(const fs::path& dir, const std::string& pipe, const std::vector<std::string>& options) {
-  Piped_Frame run;
-  const int fd = ::open((dir / pipe).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return run;
-  const std::string err_path = (dir / (pipe + ".err")).string();
-  const int pid = vx_test_support::Start_Vx(options, dir, vx_test::Vx_Environment(dir), err_path);
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::minutes(3);
-  char block[65536];
-  int wait_status = 0;
-  while (pid > 0) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n > 0) {
-      run.got.append(block, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-    // Nothing now: no writer (yet, or any more), or one that has not written.
-    if (run.ended) break;
-    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
-      run.ended = true;  // what it wrote is read before the end
-      continue;
-    }
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wait_status, 0);
-      break;
-    }
-    pollfd readable{fd, POLLIN, 0};
-    if (n == 0 || ::poll(&readable, 1, 20) <= 0) ::usleep(1000);
-  }
-  ::close(fd);
-  if (run.ended && WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  run.err = Read_File(err_path);
-  return run;
+  std::vector<std::string> command = {vx_test_support::Vx_Program()};
+  command.insert(command.end(), options.begin(), options.end());
+  const vx_test_support::Stream_Run run =
+      vx_test_support::Run_Into_Streams(command, dir, vx_test::Vx_Environment(dir), {.named_pipe = dir / pipe});
+  return {run.ended, run.status, run.piped, run.err};
 }
 
 Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, const std::string& script) {
@@ -169,7 +131,7 @@ TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe)
   };
   for (std::size_t d = 0; d < std::size(kFrameDrivers); ++d)
     for (int place = kFile; place < kPlaces; ++place) {
-      Write_File(dir / (base(d, place) + ".scr"), frame_script(kFrameDrivers[d].name, frame(d, place)));
+      Write_File(dir / (base(d, place) + ".scr"), Lit_Square_Frame_Script(kFrameDrivers[d].name, frame(d, place)));
       if (place == kLog || place == kPiped) fs::create_symlink("/dev/stdout", dir / frame(d, place));
       if (place == kLog) {
         Write_File(dir / (base(d, place) + ".log"), earlier);
@@ -260,7 +222,7 @@ TEST_F(VxStreams, AFrameThatCannotBeMadeWholeSendsNothingIntoANamedPipe) {
   const Frame_Driver seeking[] = {{"tiff", "tif"}, {"sgiimg", "rgb"}};
   for (const Frame_Driver& driver : seeking) {
     const std::string name = std::string("limited.") + driver.extension;
-    Write_File(dir / (std::string(driver.name) + ".scr"), frame_script(driver.name, name));
+    Write_File(dir / (std::string(driver.name) + ".scr"), Lit_Square_Frame_Script(driver.name, name));
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
   }
   std::vector<Piped_Frame> runs;

@@ -255,4 +255,52 @@ TEST(VxTextRules, AShortFirstLineTellsUTF16AsAnyOther) {
     EXPECT_TRUE(fs::exists(libraries / "out" / (fs::path(name).stem().string() + ".obj"))) << name;
 }
 
+// The option files and a response file, saved as UTF-16 (either order,
+// with its mark or without one) or holding a NUL byte, are refused by name
+// before anything is read or written: an option lost in silence would
+// change what the run writes. The NUL is said with its line. The runs
+// start together, each in a folder of its own with an old error log.
+TEST(VxTextRules, OptionAndResponseFilesVxCannotReadStopTheRun) {
+  const std::string options = "-o = stl\n-od = out\n";
+  struct Form {
+    std::string name, content, why;
+  };
+  std::vector<Form> forms;
+  for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms)
+    forms.push_back({form.name, vx_test::UTF16(options, form), "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)"});
+  forms.push_back({"nul", std::string("-o = stl\n\0\n-od = out\n", 21), "line 2 holds a NUL byte, which no text does"});
+  const char* files[] = {"setup.ini", "envvar.ini", "opts.rsp"};
+  vx_test_support::Scratch_Dir dir;
+  struct Run {
+    fs::path folder;
+    std::string file;
+    const Form* form;
+  };
+  std::vector<Run> runs;
+  for (const char* file : files)
+    for (const Form& form : forms) {
+      Run run{dir / (std::string(file) + "." + form.name), file, &form};
+      fs::create_directories(run.folder);
+      vx_test_support::Write_Empty_Option_Files(run.folder);
+      Write_File(run.folder / "t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+      Write_File(run.folder / "errors.log", "old log\n");
+      Write_File(run.folder / file, form.content);
+      runs.push_back(run);
+    }
+  const std::vector<vx_test_support::Run_Result> results = vx_test::Run_Together(runs.size(), [&](std::size_t i) {
+    std::vector<std::string> arguments{"-o=wave", "-od=out", "t.obj"};
+    if (runs[i].file == "opts.rsp") arguments.insert(arguments.begin(), "@opts.rsp");
+    return vx_test_support::Run_Vx(arguments, runs[i].folder, {"LM_SEARCHPATH_DEFAULT=" + runs[i].folder.string()});
+  });
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    SCOPED_TRACE(run.folder.string());
+    const std::string printed = results[i].out + results[i].err;
+    EXPECT_EQ(results[i].status, 1) << printed;
+    EXPECT_NE(printed.find(run.file + "' failed: " + run.form->why + ".\n"), std::string::npos) << printed;
+    EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
+    EXPECT_EQ(Read_File(run.folder / "errors.log"), "old log\n");
+  }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 namespace {
 
@@ -60,6 +61,25 @@ const Scene_Case kCases[] = {
     {"windows", {"windows/s.obj"}, {"red", "blue"}, 2},
 };
 
+// A scene whose material library lies away from its OBJ (one folder
+// across, two folders down another tree), naming its maps in another case
+// and as Windows paths; beside the OBJ's folder stand decoys of the same
+// names (blue). Each name must find the image meant from the library's own
+// folder (red, green), whichever folder vx runs from.
+struct Folder_Case {
+  const char* name;
+  const char* obj;  // from the fixture root
+};
+
+const Folder_Case kFolderCases[] = {
+    {"one_away", "one/scene/s.obj"},
+    {"two_away", "two/scene/s.obj"},
+};
+
+// Where vx runs from: the scene's own folder, its parent, the root.
+enum class Place { Scene, Parent, Root };
+constexpr Place kPlaces[] = {Place::Scene, Place::Parent, Place::Root};
+
 std::string obj_with_materials(const std::string& mtl, int materials) {
   std::string obj = "mtllib " + mtl + "\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n";
   for (int i = 0; i < materials; ++i)
@@ -72,6 +92,14 @@ std::string mtl_of(const std::vector<std::string>& maps) {
   for (std::size_t i = 0; i < maps.size(); ++i)
     mtl += "newmtl m" + std::to_string(i) + "\nKd 0.5 0.5 0.5\nmap_Kd " + maps[i] + "\n";
   return mtl;
+}
+
+void library_scene(const fs::path& folder, const std::string& mtllib, const fs::path& library,
+                   const std::vector<std::string>& maps) {
+  fs::create_directories(folder);
+  fs::create_directories(library.parent_path());
+  Write_File(folder / "s.obj", obj_with_materials(mtllib, static_cast<int>(maps.size())));
+  Write_File(library, mtl_of(maps));
 }
 
 void scene(const fs::path& folder, const std::string& stem, const std::vector<std::string>& maps) {
@@ -182,6 +210,17 @@ std::vector<fs::path> references_in(const fs::path& out, std::vector<std::string
   return named;
 }
 
+// Every reference the files in `out` hold opens an image, and the images
+// named are of `colours`.
+void expect_named_colours(const fs::path& out, const std::set<std::string>& colours) {
+  std::vector<std::string> unresolved;
+  const std::vector<fs::path> refs = references_in(out, &unresolved);
+  EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
+  std::set<std::string> seen;
+  for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
+  EXPECT_EQ(seen, colours);
+}
+
 class TextureFiles : public ::testing::TestWithParam<Writer> {
  protected:
   static void SetUpTestSuite() {
@@ -216,18 +255,46 @@ class TextureFiles : public ::testing::TestWithParam<Writer> {
     scene(root / "windows", "s", {"C:\\tex\\a.tga", "a.tga", "\\\\host\\share\\b.tga"});
     image(root, "windows/a.tga", "red");
     image(root, "windows/b.tga", "blue");
+    // A library one folder across: a name in capitals, a Windows path found
+    // by its last part from the library's folder; decoys in the OBJ's.
+    library_scene(root / "one/scene", "../mats/s.mtl", root / "one/mats/s.mtl", {"TEX.TGA", "C:\\work\\maps\\Wood.tga"});
+    image(root, "one/mats/tex.tga", "red");
+    image(root, "one/mats/wood.tga", "lime");
+    image(root, "one/scene/tex.tga", "blue");
+    image(root, "one/scene/wood.tga", "blue");
+    // Two folders down another tree: a climb in capitals and a relative
+    // Windows path; decoys where the names lead from the OBJ's folder.
+    library_scene(root / "two/scene", "../lib/mats/x.mtl", root / "two/lib/mats/x.mtl",
+                  {"../tex/WOOD.TGA", "sub\\Leaf.TGA"});
+    image(root, "two/lib/tex/wood.tga", "red");
+    image(root, "two/lib/mats/sub/leaf.tga", "lime");
+    image(root, "two/tex/wood.tga", "blue");
+    image(root, "two/scene/sub/leaf.tga", "blue");
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
   static fs::path root() { return dir_->path; }
 
-  // One run of `w` over `inputs` into `out`; checks what it names.
-  void check_run(const Writer& w, const std::vector<std::string>& options, const std::vector<std::string>& inputs,
-                 const fs::path& out, const std::set<std::string>& colours, int written_images) {
+  // One run of `w` over `inputs` into `out`, from the folder `from`.
+  static Run_Result run(const Writer& w, const std::vector<std::string>& options,
+                        const std::vector<std::string>& inputs, const fs::path& out, const fs::path& from) {
     std::vector<std::string> arguments = {"-o=" + std::string(w.keyword), "-od=" + out.string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    const Run_Result r = vx_test_support::Run_Vx(arguments, root());
+    return vx_test_support::Run_Vx(arguments, from);
+  }
+
+  // One run of `w` over `inputs` into `out`; checks what it names.
+  void check_run(const Writer& w, const std::vector<std::string>& options, const std::vector<std::string>& inputs,
+                 const fs::path& out, const std::set<std::string>& colours, int written_images) {
+    check_output(run(w, options, inputs, out, root()), out, colours, written_images);
+  }
+
+  // What the run `r` wrote into `out`: every reference opens an image, the
+  // colours named are `colours`, each source is named by one file and
+  // `written_images` images were made.
+  void check_output(const Run_Result& r, const fs::path& out, const std::set<std::string>& colours,
+                    int written_images) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> unresolved;
     const std::vector<fs::path> refs = references_in(out, &unresolved);
@@ -266,6 +333,43 @@ TEST_P(TextureFiles, EveryReferenceNamesItsOwnImageWrittenOnce) {
         EXPECT_EQ(stems, (std::set<std::string>{"foo.v1", "foo.v2"}));
       }
     }
+  }
+}
+
+// A name read from a material library is found from the library's own
+// folder, whichever folder vx runs from (the scene's, its parent, the
+// root), converted or named as it stands: never a decoy beside the OBJ.
+TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
+  const Writer& w = GetParam();
+  struct Job {
+    const Folder_Case* scene;
+    Place place;
+    bool converting;
+    fs::path out;
+  };
+  std::vector<Job> jobs;
+  for (const Folder_Case& c : kFolderCases)
+    for (const Place place : kPlaces)
+      for (const bool converting : {true, false}) {
+        if (converting ? !w.converts : !w.keeps) continue;
+        const char* where = place == Place::Scene ? "scene" : place == Place::Parent ? "parent" : "root";
+        jobs.push_back({&c, place, converting, root() / "from" / w.name / c.name / where / (converting ? "on" : "off")});
+      }
+  const auto results = vx_test::Run_Together(jobs.size(), [&](std::size_t i) {
+    const Job& j = jobs[i];
+    const fs::path obj = root() / j.scene->obj;
+    const fs::path from = j.place == Place::Scene ? obj.parent_path() : j.place == Place::Parent
+                                                                            ? obj.parent_path().parent_path()
+                                                                            : fs::path("/");
+    const std::string input = j.place == Place::Root ? obj.string() : obj.lexically_relative(from).string();
+    return run(w, j.converting ? w.on : w.off, {input}, j.out, from);
+  });
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job& j = jobs[i];
+    SCOPED_TRACE(std::string(j.scene->name) + " from " + j.out.parent_path().filename().string() +
+                 (j.converting ? ", converted" : ", as they stand"));
+    EXPECT_EQ((results[i].out + results[i].err).find("not found"), std::string::npos) << results[i].out << results[i].err;
+    check_output(results[i], j.out, {"red", "green"}, j.converting ? 2 : 0);
   }
 }
 
@@ -329,12 +433,63 @@ TEST(TextureFileNames, AnOpenFlightPaletteNameTooLongForItsFieldIsAShortNameOfIt
     if (!converting) arguments.insert(arguments.begin() + 1, "-out-flt-convert-texture-images=off");
     const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::vector<std::string> unresolved;
-    const std::vector<fs::path> refs = references_in(out, &unresolved);
-    EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
-    std::set<std::string> seen;
-    for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
-    EXPECT_EQ(seen, (std::set<std::string>{"red", "blue"}));
+    expect_named_colours(out, {"red", "blue"});
+  }
+}
+
+// A binary scene file written into another folder (-od) names its maps
+// from where it stands: read back from yet another folder (the root), it
+// keeps every map, each the image meant.
+TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromAnotherFolder) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  library_scene(dir / "two/scene", "../lib/mats/x.mtl", dir / "two/lib/mats/x.mtl", {"../tex/WOOD.TGA", "sub\\Leaf.TGA"});
+  image(dir.path, "two/lib/tex/wood.tga", "red");
+  image(dir.path, "two/lib/mats/sub/leaf.tga", "lime");
+  image(dir.path, "two/tex/wood.tga", "blue");
+  const Run_Result written = vx_test_support::Run_Vx({"-o=lm_bdf", "-od=bdfs", "scene/s.obj"}, dir / "two");
+  ASSERT_EQ(written.status, 0) << written.out << written.err;
+  const fs::path back = dir / "back";
+  const Run_Result read = vx_test_support::Run_Vx(
+      {"-o=wave", "-od=" + back.string(), (dir / "two/bdfs/s.bdf").string()}, "/");
+  ASSERT_EQ(read.status, 0) << read.out << read.err;
+  EXPECT_EQ((read.out + read.err).find("not found"), std::string::npos) << read.out << read.err;
+  expect_named_colours(back, {"red", "green"});
+}
+
+// A script names files from its own folder, whichever folder vx runs
+// from: the script it reads, the binary scene file it imports (whose maps
+// are named from that file's folder) and the images of its textures;
+// decoys of each stand where vx runs.
+TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  library_scene(dir / "D", "leaf.mtl", dir / "D/leaf.mtl", {"LEAF.TIF"});
+  image(dir.path, "D/leaf.tif", "lime");
+  const Run_Result part = vx_test_support::Run_Vx({"-o=lm_bdf", "-of=part", "-od=D", "D/s.obj"}, dir.path);
+  ASSERT_EQ(part.status, 0) << part.out << part.err;
+  image(dir.path, "D/quad.tif", "red");
+  for (const char* decoy : {"quad.tif", "leaf.tif"}) image(dir.path, decoy, "blue");
+  Write_File(dir / "inc.scr", "texture quad (image, textureimage = (tiff, \"leaf.tif\"));\n");
+  Write_File(dir / "part.bdf", "");
+  Write_File(dir / "D/inc.scr", "texture quad (image, textureimage = (tiff, \"quad.tif\"));\n");
+  Write_File(dir / "D/r.scr",
+             "read \"inc.scr\";\nimport (bdf, filename = \"part.bdf\");\n"
+             "surface s (colour = (1, 1, 1), texturelayer t (texturelink = quad, modulate(colour = on)));\n"
+             "define object b {\n  surface = s;\n  box();\n}\nadd instance(b1, b);\nattach(childinstance = b1);\n");
+  const fs::path from[] = {dir.path, "/"};
+  const auto runs = vx_test::Run_Together(std::size(from), [&](std::size_t i) {
+    const fs::path out = dir / ("out" + std::to_string(i));
+    const std::string script = i == 0 ? std::string("D/r.scr") : (dir / "D/r.scr").string();
+    return vx_test_support::Run_Vx({"-i=lm_scr", "-o=wave", "-od=" + out.string(), script}, from[i]);
+  });
+  for (std::size_t i = 0; i < std::size(from); ++i) {
+    SCOPED_TRACE("from " + from[i].string());
+    const Run_Result& r = runs[i];
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("not found"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("annot open"), std::string::npos) << r.out << r.err;
+    expect_named_colours(dir / ("out" + std::to_string(i)), {"red", "green"});
   }
 }
 
@@ -376,6 +531,7 @@ const Writer kWriters[] = {
     {"rw", "rw", true, {}, false, {}, "a.bmp", false},
     {"vrml", "vrml", false, {}, true, {"-out-vrml-output-texture-data=on"}, ""},
     {"soft", "soft", true, {}, true, {"-out-soft-convert-texture-images=off"}, "a.pic"},
+    {"bdf", "lm_bdf", false, {}, true, {}, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, TextureFiles, ::testing::ValuesIn(kWriters),

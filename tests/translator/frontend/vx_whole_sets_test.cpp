@@ -85,23 +85,6 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// The model's backup names from ".bk1" (or ".bak" with from == 0) on,
-// each a link to one file.
-void take_backup_names(const fs::path& folder, const std::string& model, int from) {
-  const std::string stem = fs::path(model).stem().string();
-  const fs::path taken = folder.parent_path() / "taken";
-  Write_File(taken, "taken");
-  for (int i = from; i <= 999; ++i) {
-    std::string extension = ".bak";
-    if (i > 0) {
-      extension = ".bk1";
-      const std::string digits = std::to_string(i);
-      extension.replace(extension.size() - digits.size(), digits.size(), digits);
-    }
-    fs::create_hard_link(taken, folder / (stem + extension));
-  }
-}
-
 class VxWholeSets : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,8 +169,8 @@ TEST_F(VxWholeSets, EveryWriterMeetingEveryLastStepFailureLeavesAllOldOrAllNew) 
       }
       for (const std::string& name : c.set) Write_File(c.out / name, old_content(name));
       switch (f) {
-        case Failure::every_backup_name_taken: take_backup_names(c.out, w.model, 0); break;
-        case Failure::one_backup_name_free: take_backup_names(c.out, w.model, 1); break;
+        case Failure::every_backup_name_taken: vx_test_support::Take_Backup_Names(c.out, w.model, 0); break;
+        case Failure::one_backup_name_free: vx_test_support::Take_Backup_Names(c.out, w.model, 1); break;
         case Failure::link_to_nothing_at_backup:
           fs::create_symlink("nowhere", c.out / (fs::path(w.model).stem().string() + ".bak"));
           break;

@@ -106,37 +106,50 @@ TEST(VxZbuffer, TheNearerSquareShowsWhateverTheOrder) {
     }
 }
 
-// The depth map holds one 16-bit depth a raster pixel: the square at eye
-// depth 10 holds trunc(65535 (1 - h/z) / (1 - h/f)) with the camera's
-// hither 0.1 and yon 100000, the rest the far value.
+// The depth map holds one depth a raster pixel: the square at eye depth
+// 10 holds the normalised depth (1 - h/z) / (1 - h/f) with the camera's
+// hither 0.1 and yon 100000, the rest the far value. The scene starts with
+// floating-point depths, scaled by 1e7; the cheap z-buffer keeps 16 bits,
+// the depth scaled by 65535 and truncated.
 TEST(VxZbuffer, TheDepthMapHoldsTheSquaresDepth) {
-  vx_test_support::Scratch_Dir dir;
-  const auto r =
-      run(dir, scene(square("sq", kPaint, 2, 0), "zbuffer", ", zbuffer(depthmap (filename = \"d.txt\", enabled = on))"));
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::istringstream in(vx_test_support::Read_File(dir / "d.txt"));
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "Zbuffer depth map output from Lumora");
-  std::getline(in, line);
-  EXPECT_EQ(line, "Depth map resolution = 64 by 48.");
-  std::getline(in, line);
-  EXPECT_EQ(line, "Infinity = 65535");
-  std::getline(in, line);
-  EXPECT_EQ(line, "");
-  const long near = static_cast<long>(std::trunc(65535.0 * (1.0 - 0.1 / 10.0) / (1.0 - 0.1 / 100000.0)));
-  int count = 0;
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) {
-      long v = -1;
-      ASSERT_TRUE(in >> v) << count;
-      const bool inside = x >= 19 && x <= 44 && y >= 15 && y <= 32;
-      ASSERT_EQ(v, inside ? near : 65535) << x << "," << y;
-      ++count;
-    }
-  long extra;
-  EXPECT_FALSE(in >> extra);
-  EXPECT_EQ(count, 64 * 48);
+  const double depth = (1.0 - 0.1 / 10.0) / (1.0 - 0.1 / 100000.0);
+  struct Case {
+    std::string options, infinity;
+    double far, near, tolerance;
+  };
+  const Case cases[] = {
+      {"", "Infinity = 10000000", 1e7, static_cast<float>(1e7 * depth), 1.0},
+      {", zbuffer (cheap = on)", "Infinity = 65535", 65535, std::trunc(65535.0 * depth), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.infinity);
+    vx_test_support::Scratch_Dir dir;
+    const auto r = run(dir, scene(square("sq", kPaint, 2, 0), "zbuffer",
+                                  ", zbuffer(depthmap (filename = \"d.txt\", enabled = on))" + c.options));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream in(vx_test_support::Read_File(dir / "d.txt"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Zbuffer depth map output from Lumora");
+    std::getline(in, line);
+    EXPECT_EQ(line, "Depth map resolution = 64 by 48.");
+    std::getline(in, line);
+    EXPECT_EQ(line, c.infinity);
+    std::getline(in, line);
+    EXPECT_EQ(line, "");
+    int count = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        double v = -1;
+        ASSERT_TRUE(in >> v) << count;
+        const bool inside = x >= 19 && x <= 44 && y >= 15 && y <= 32;
+        ASSERT_NEAR(v, inside ? c.near : c.far, c.tolerance) << x << "," << y;
+        ++count;
+      }
+    double extra;
+    EXPECT_FALSE(in >> extra);
+    EXPECT_EQ(count, 64 * 48);
+  }
 }
 
 // A directory that is not there gets the write error; a name that leaves
@@ -148,7 +161,9 @@ TEST(VxZbuffer, AnUnwritableDepthMapIsReportedAndTheImageStillWritten) {
     const auto r = run(dir, scene(square("sq", kPaint, 2, 0), "zbuffer",
                                   ", zbuffer(depthmap (filename = \"" + name + "\", enabled = on))"));
     const std::string said = r.out + r.err;
-    EXPECT_TRUE(contains(said, "cannot open the output file '" + name + "'") || contains(said, "is refused"))
+    // A script names its files whole, from its own folder.
+    const std::string whole = (std::filesystem::canonical(dir.path) / name).string();
+    EXPECT_TRUE(contains(said, "cannot open the output file '" + whole + "'") || contains(said, "is refused"))
         << name << said;
     EXPECT_TRUE(std::filesystem::exists(dir / "sq.tif")) << name;
     EXPECT_FALSE(std::filesystem::exists(dir.path.parent_path() / "d.txt")) << name;

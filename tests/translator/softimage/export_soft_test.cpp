@@ -498,6 +498,9 @@ TEST_F(SoftExport, ImageNamesFollowTheConversionAndPathOptions) {
   // looked for.
   std::filesystem::remove(dir.path / "wood.pic");
   std::filesystem::rename(dir.path / "maps" / "Wood.TGA", dir.path / "maps" / "Gone.TGA");
+  // The scene names it again once it is gone: a name is found where it is
+  // read, never again at export.
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, wood.c_str(), Lt_CMDEND), 0);
   ASSERT_EQ(export_hrc("gone.hrc", {{"convert_texture_images", 1}}), 0);
   Tree t(file("gone.hrc"));
   EXPECT_EQ(std::string(t.root->materials->textures->name), wood);

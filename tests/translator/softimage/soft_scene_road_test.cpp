@@ -68,6 +68,13 @@ TEST_F(Soft_Scene_Road, ATexturedModelGoesThroughADatabaseWithoutAnError) {
   const Run_Result back = load("DB/SCENES/lander.1-0.dsc");
   ASSERT_EQ(back.status, 0) << back.out << back.err;
   EXPECT_EQ((back.out + back.err).find("ERROR"), std::string::npos) << back.out << back.err;
+  // Its description tells nothing of its format: without "-i soft" (the
+  // usage says ".dsc only with -i") the scene is not guessed.
+  const Run_Result guessed = vx({"-in-soft-resource-dir-path=" + resources, "-o=wave", "-od=guessed",
+                                 "DB/SCENES/lander.1-0.dsc"});
+  EXPECT_EQ(guessed.status, 1) << guessed.out << guessed.err;
+  EXPECT_NE(guessed.err.find("could not be automatically\ndetermined"), std::string::npos) << guessed.err;
+  EXPECT_FALSE(fs::exists(dir / "guessed"));
   const Run_Result in = run("/usr/bin/assimp", {"info", "lander.obj"});
   const Run_Result out = run("/usr/bin/assimp", {"info", "out/lander.obj"});
   ASSERT_EQ(in.status, 0) << in.err;

@@ -7,7 +7,10 @@
 // needs Lt_TEXTUREIMAGE, an image file type token and a file name) or
 // Lt_PROCEDURAL (a new one needs Lt_NAME and a procedural's name). A call
 // that fails while its list is read leaves the texture as it was. 0, or 1
-// after a reported failure.
+// after a reported failure. An image map's Lt_FROM and a folder say where
+// the file name was read (the folder of the file that names it), which
+// the name is found from; without it the name is the caller's own, taken
+// from the current folder.
 int Lx_Texture(const char* name, ...);
 
 // What Lt_IMAGEINFO of Lx_Inquire_Texture answers.

@@ -6,14 +6,17 @@
 #include <cstring>
 
 #include "toolkit/images/image_writer.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
@@ -188,11 +191,6 @@ bool has_kept_extension(const std::string& extension) {
   return false;
 }
 
-void lower(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 void clean(std::string& base) {
   for (char& c : base) {
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -241,7 +239,7 @@ std::string lx_3ds_map_name(const char* image_path) {
   if (const LX_3DS_Texture_Entry* e = lx_3ds_find_texture_source(image_path)) return e->target;
   std::string file;
   Lx_ExtractBaseFileName(image_path ? image_path : "", file, 0);
-  lower(file);
+  file = LX_Lower_Case(file);
   const std::size_t dot = file.find('.');
   const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
   std::string base = dot == std::string::npos ? file : file.substr(0, dot);
@@ -252,8 +250,9 @@ std::string lx_3ds_map_name(const char* image_path) {
   // image that cannot be read keeps its own extension and is copied.
   std::string directory;
   Lx_ExtractBaseFilePath(tds_out.filename.c_str(), directory);
-  std::string found;
-  const bool exists = LX_Find_Texture_Image(image_path, directory.empty() ? "." : directory.c_str(), &found, 0);
+  // The file the name was resolved to where it was read.
+  const std::string found = LX_Image_Source_File(image_path);
+  const bool exists = !found.empty();
   const bool readable = exists && LX_Texture_Image_Decodes(found);
 
   // The image needs converting when its extension or size or depth is not
@@ -274,8 +273,18 @@ std::string lx_3ds_map_name(const char* image_path) {
     extension_text = ".tif";
   LdToken wanted_type = nullptr;
   Lx_Determine_Image_File_Type(("x" + extension_text).c_str(), &wanted_type);
+  const std::string wanted_text = extension_text;
   const bool convertible = readable && wanted_type && LX_Image_Writer_Available(wanted_type);
-  if (exists && !convertible && !extension.empty()) extension_text = "." + extension;
+  // An image that cannot be converted is copied under the extension of
+  // what it holds (its own when its bytes say nothing).
+  const LX_Image_File_Kind own_kind = exists ? LX_Image_File_Type(found) : LX_Image_File_Kind{};
+  if (exists && !convertible) {
+    const std::string held = LX_Image_Kind_Extension(own_kind);
+    if (own_kind.by_bytes && !held.empty())
+      extension_text = held;
+    else if (!extension.empty())
+      extension_text = "." + extension;
+  }
 
   // The n-th retry of one base: its first 8 characters, then underscores,
   // cut so that the suffix (A ... Z, then 27, 28 ...) ends the 8.
@@ -312,9 +321,11 @@ std::string lx_3ds_map_name(const char* image_path) {
       if (!refused && made(n) == claimed) candidate = n;
   }
 
-  LdToken type = nullptr, own_type = nullptr;
-  Lx_Determine_Image_File_Type(candidate.c_str(), &type);
-  Lx_Determine_Image_File_Type(file.c_str(), &own_type);
+  // The name's type against what the image holds: only an image that
+  // already is of the name's type is copied under it.
+  LdToken type = nullptr;
+  if (Lx_Determine_Image_File_Type(candidate.c_str(), &type) != 0) type = nullptr;
+  const LdToken own_type = exists ? LX_Image_File_Token(found) : nullptr;
   const std::string written = lx_3ds_written_map_name(candidate);
   const bool in_place = exists && LX_Same_File(found, made(candidate));
   LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
@@ -327,6 +338,11 @@ std::string lx_3ds_map_name(const char* image_path) {
   } else if (convertible && type && (type != own_type || (automatic && resized))) {
     action = LX_3DS_Image_Action::Convert;
   } else {
+    if (!convertible && extension_text != wanted_text)
+      Export_IO_Say_Unconverted(kSurfaces, Export_IO_Image_Given_Name(found), found,
+                                (folder.back() == '/' ? folder : folder + "/") +
+                                    lx_3ds_written_map_name(base + wanted_text),
+                                tds_out.filename, written);
     // Its own bytes under the short name (an image of no extension and
     // of no type the readers know keeps the extension given it).
     action = LX_3DS_Image_Action::Copy;

@@ -109,6 +109,7 @@ struct C4D_Export_State {
   std::vector<C4D_Material_Entry> materials;
   std::vector<C4D_Texture_Entry> textures;
   std::string directory;  // the output file's directory
+  std::string written;    // the output file, as the process opens it
   bool names_cut_reported = false;
   bool stopped = false;  // the walk or a writer asked the export to fail
   // The scene's animation statistics, gathered once at the start of the
@@ -138,7 +139,8 @@ void lx_c4d_write_background_object(std::int32_t material);
 void lx_c4d_write_environment();
 void lx_c4d_write_camera();
 void lx_c4d_write_lights(std::int32_t* count);
-void lx_c4d_convert_texture_bitmaps();
+// False when an image the file names could not be written (said).
+bool lx_c4d_convert_texture_bitmaps();
 
 // 1 when tracks were written; 0 for nothing to write. An interrupt sets
 // c4d.stopped.

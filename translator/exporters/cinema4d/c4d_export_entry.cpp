@@ -208,7 +208,8 @@ std::string output_path() {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   }
   c4d.directory = directory;
-  return directory.empty() ? base + ".c4d" : directory + "/" + base + ".c4d";
+  c4d.written = directory.empty() ? base + ".c4d" : directory + "/" + base + ".c4d";
+  return c4d.written;
 }
 
 void reset_state() {
@@ -217,6 +218,7 @@ void reset_state() {
   c4d.materials.clear();
   c4d.textures.clear();
   c4d.directory.clear();
+  c4d.written.clear();
   c4d.names_cut_reported = false;
   c4d.stopped = false;
   LX_AnimRetrieveStatistics(&c4d.animation);
@@ -338,7 +340,8 @@ int LX_Export_Cinema4D_File(const char** names, void** values, Export_Stats* sta
     }
   }
   w.clear();
-  if (ok && !c4d.textures.empty()) lx_c4d_convert_texture_bitmaps();
+  // An image the file names that could not be written fails the export.
+  if (ok && !c4d.textures.empty()) ok = lx_c4d_convert_texture_bitmaps();
   c4d.materials.clear();
   c4d.textures.clear();
   return ok ? 0 : 1;

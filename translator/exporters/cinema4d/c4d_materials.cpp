@@ -10,14 +10,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
-#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
@@ -48,11 +50,6 @@ const LdSurfTxtr* first_layer(const Surface_Type* s, std::uint16_t bit) {
   for (const LdSurfTxtr* l = s ? s->layers : nullptr; l; l = l->next)
     if (usable(l) && (l->modulate & bit)) return l;
   return nullptr;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string last_component(const std::string& path) {
@@ -289,7 +286,7 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   const std::string given = image_file_name ? image_file_name : "";
   const Export_Image_Key image = Export_IO_Image_Key(given);
   // The name written is the scene's own, made from the name it gave.
-  const std::string key = lower(Export_IO_Image_Given_Name(given));
+  const std::string key = LX_Lower_Case(Export_IO_Image_Given_Name(given));
   std::string result;
   bool listed = false;
   for (const C4D_Texture_Entry& e : c4d.textures)
@@ -300,56 +297,53 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   if (!listed) {
     const std::string last = last_component(key);
     const std::size_t dot = last.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : last.substr(dot + 1);
-    const std::string dotted = extension.empty() ? std::string() : "." + extension;
-    result = key.substr(0, key.size() - (dot == std::string::npos ? 0 : last.size() - dot));
-    if (!o.auto_convert_bitmaps) {
-      result += o.convert_bitmap_file_xtns && !o.convert_file_extension_string.empty() ? o.convert_file_extension_string
-                                                                                         : dotted;
-    } else if (!o.autoconvert_bitmap_format_string.empty()) {
-      const std::string& format = o.autoconvert_bitmap_format_string;
-      const bool converting = format.substr(1) != extension || o.texture_x_res != 1 || o.texture_y_res != 1 ||
-                              o.texture_bitmap_depth != 24;
-      if (converting) {
-        // Converted images go into one folder of the export, never beside
-        // (or onto) the source.
-        std::string directory = c4d.directory;
-        if (o.save_to_directory_type == 1 && !o.save_to_directory_specific_string.empty())
-          directory = o.save_to_directory_specific_string;
-        if (!directory.empty()) {
-          int exists = 0;
-          Lx_File_Exists(directory.c_str(), &exists);
-          if (!exists) ::mkdir(directory.c_str(), 0777);
-          std::string joined;
-          Lx_ConcatenatePathAndFilename(1, directory.c_str(), last_component(result).c_str(), joined);
-          result = joined;
-        } else {
-          result = last_component(result);
-        }
-        result += format;
-        // Claimed for its source: while another image of the run holds
-        // the name, "_1", "_2" ... go before the extension.
-        std::string found;
-        const std::string folder = directory.empty() ? std::string(".") : directory;
-        if (LX_Find_Texture_Image(given.c_str(), folder.c_str(), &found, 0)) {
-          const std::string wanted = folder + "/" + last_component(result);
-          std::string claimed = wanted;
-          if (Export_IO_Claim_Image_Name(found, wanted, {}, "lx_c4d_texture_file_name()", &claimed))
-            result = result.substr(0, result.size() - last_component(result).size()) + last_component(claimed);
-        }
-        C4D_Texture_Entry entry;
-        entry.source = given;
-        entry.image = image;
-        entry.key = key;
-        entry.target = result;
-        Lx_Determine_Image_File_Type(result.c_str(), &entry.type);
-        c4d.textures.push_back(entry);
-      } else {
-        result += dotted;
+    const std::string stem = key.substr(0, key.size() - (dot == std::string::npos ? 0 : last.size() - dot));
+    const std::string& format = o.autoconvert_bitmap_format_string;
+    // The file the name was resolved to where it was read.
+    const std::string found = LX_Image_Source_File(given.c_str());
+    // Unless it already holds the type asked for, by its bytes.
+    LdToken wanted = nullptr;
+    if (format.empty() || Lx_Determine_Image_File_Type(("x" + format).c_str(), &wanted) != 0) wanted = nullptr;
+    const bool converting = o.auto_convert_bitmaps && !format.empty() &&
+                            (!LX_Image_File_Is(found, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
+                             o.texture_bitmap_depth != 24);
+    C4D_Texture_Entry entry;
+    entry.source = given;
+    entry.image = image;
+    entry.key = key;
+    if (!o.auto_convert_bitmaps && o.convert_bitmap_file_xtns && !o.convert_file_extension_string.empty()) {
+      // Asked for: the name given another extension.
+      entry.target = stem + o.convert_file_extension_string;
+    } else if (converting && !found.empty()) {
+      // Converted images go into one folder of the export, never beside
+      // (or onto) the source, and are named there whole, wherever the
+      // file is read from.
+      std::string directory = c4d.directory;
+      if (o.save_to_directory_type == 1 && !o.save_to_directory_specific_string.empty())
+        directory = o.save_to_directory_specific_string;
+      if (!directory.empty()) {
+        int exists = 0;
+        Lx_File_Exists(directory.c_str(), &exists);
+        if (!exists) ::mkdir(directory.c_str(), 0777);
       }
+      // Claimed for its source: while another image of the run holds the
+      // name, "_1", "_2" ... go before the extension.
+      const std::string folder = directory.empty() ? std::string(".") : directory;
+      std::string claimed = folder + "/" + last_component(stem) + format;
+      if (!Export_IO_Claim_Image_Name(found, claimed, {}, "lx_c4d_texture_file_name()", &claimed))
+        claimed = folder + "/" + last_component(stem) + format;
+      entry.target = Export_IO_Path_From(c4d.written, claimed, Texture_Path_Form::Absolute);
+      Lx_Determine_Image_File_Type(entry.target.c_str(), &entry.type);
     } else {
-      result += dotted;
+      // The image where it stands, from the written file; a name that
+      // found no image as given, with a warning.
+      entry.target = Export_IO_Texture_Reference(given.c_str(), c4d.written, std::string(), nullptr,
+                                                 Texture_Path_Form::Relative, "lx_c4d_texture_file_name()")
+                         .reference;
     }
+    // Each image once: its name is asked for again when it is written.
+    c4d.textures.push_back(entry);
+    result = entry.target;
   }
   if (o.strip_filepaths) result = last_component(result);
   if (!o.prepend_filenames_with_specific_path_string.empty()) {
@@ -362,8 +356,9 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   return result;
 }
 
-void lx_c4d_convert_texture_bitmaps() {
+bool lx_c4d_convert_texture_bitmaps() {
   const C4D_Options& o = c4d.options;
+  bool written_all = true;
   const std::int16_t saved = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = o.confirm_bitmap_overwrites ? 1 : 0;
   const int depth = o.texture_bitmap_depth;
@@ -377,11 +372,13 @@ void lx_c4d_convert_texture_bitmaps() {
     if (base.empty() || base == "." || base == "..") continue;
     std::string directory = directory_part(e.target);
     if (directory.empty()) directory = c4d.directory.empty() ? "." : c4d.directory;
-    LX_Convert_Image_File_Format(e.source.c_str(), base.c_str(), directory.c_str(), e.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(e.source.c_str(), base.c_str(), directory.c_str(), e.type,
+                                     o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
+                                     o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
   curr_scene->confirm_overwrites = saved;
+  return written_all;
 }
 
 int lx_c4d_write_background_material() {

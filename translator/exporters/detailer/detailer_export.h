@@ -97,7 +97,9 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
 // The 8.3 name of a source (lower case, base cut to 8, unsafe characters
 // as '_'); `taken` tells names already given to other sources.
 std::string LX_Detailer_Short_Name(const std::string& source, std::string* extension);
-void LX_Detailer_Convert_Bitmaps(const std::string& output_file);
+// Converts the maps' images into the output file's folder; false when one
+// could not be written (said), which fails the export and so its set.
+bool LX_Detailer_Convert_Bitmaps(const std::string& output_file);
 
 // Equal vertices, normals and texture coordinates (within 1e-5) merged over
 // the shared mesh, the triangles' indices renumbered.

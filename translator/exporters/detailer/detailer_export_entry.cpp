@@ -164,11 +164,11 @@ int LX_Export_Detailer_File(const char** names, void** values, Export_Stats*) {
     Export_IO_Set_macBinary_Fork_Lengths(out, &header, static_cast<std::uint32_t>(length < 0 ? 0 : length));
     Export_IO_Set_Header_CRC(out, &header);
   }
-  // A failed write leaves no file and fails the export.
-  const bool ok = out.Commit();
+  // A failed write leaves no file and fails the export; so does an image
+  // the model names that could not be written.
+  bool ok = out.Commit();
   const std::string written = opt.filename;
-  if (ok && opt.auto_convert_bitmaps && !opt.autoconvert_bitmap_format_string.empty())
-    LX_Detailer_Convert_Bitmaps(written);
+  if (ok) ok = LX_Detailer_Convert_Bitmaps(written);
   reset_run_state();
   detailer.slots.clear();
   return ok ? 0 : 1;

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -24,11 +26,6 @@ namespace {
 
 constexpr char kMapCaller[] = "LX_Detailer_Create_TxtrMapFilename()";
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -36,7 +33,7 @@ std::string last_component(const std::string& path) {
 
 bool ends_with_nocase(const std::string& name, const char* extension) {
   const std::string e = extension;
-  return name.size() >= e.size() && lower(name.substr(name.size() - e.size())) == lower(e);
+  return name.size() >= e.size() && LX_Lower_Case(name.substr(name.size() - e.size())) == LX_Lower_Case(e);
 }
 
 std::string replace_extension(const std::string& name, const std::string& extension) {
@@ -65,7 +62,7 @@ std::string numbered_short_name(const std::string& base, const std::string& tail
     std::snprintf(suffix, sizeof suffix, "%c", 'A' + counter - 1);
   else
     std::snprintf(suffix, sizeof suffix, "%d", counter);
-  const std::string s = lower(suffix);
+  const std::string s = LX_Lower_Case(suffix);
   std::string stem = base.substr(0, base.size() + s.size() > 8 ? 8 - s.size() : base.size());
   return stem + s + tail;
 }
@@ -87,10 +84,10 @@ void claim_converted_name(const std::string& source, std::string* name) {
   std::string folder;
   Lx_ExtractBaseFilePath(o.filename.c_str(), folder);
   if (folder.empty()) folder = ".";
-  std::string found;
+  const std::string found = LX_Image_Source_File(source.c_str());
   const std::string file = last_component(*name);
   const std::string stem = file.substr(0, file.rfind('.'));
-  if (stem.empty() || !LX_Find_Texture_Image(source.c_str(), folder.c_str(), &found, 0)) return;
+  if (stem.empty() || found.empty()) return;
   const std::string& extension = o.autoconvert_bitmap_format_string;
   const std::string wanted = folder + "/" + stem + extension;
   // 8.3 names stay 8.3: numbered as two sources of one export are.
@@ -138,8 +135,8 @@ bool short_file_of_its_own(const LX_Image_Node* image, bool converting, std::str
   const std::string file = last_component(*name);
   const std::size_t dot = file.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
-  std::string found;
-  if (!image || !LX_Find_Texture_Image(LX_Image_Source(image), folder.c_str(), &found, 0)) {
+  const std::string found = image ? LX_Image_Source_File(LX_Image_Source(image)) : std::string();
+  if (found.empty()) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", kMapCaller, static_cast<int>(kDetailerMapNameMax));
     LX_Count_Refused_Output();
     return false;
@@ -155,7 +152,7 @@ bool short_file_of_its_own(const LX_Image_Node* image, bool converting, std::str
 }  // namespace
 
 std::string LX_Detailer_Short_Name(const std::string& source, std::string* extension) {
-  std::string base = lower(last_component(source));
+  std::string base = LX_Lower_Case(last_component(source));
   extension->clear();
   const std::size_t dot = base.find('.');
   if (dot != std::string::npos) {
@@ -199,34 +196,61 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     std::string extension;
     std::string base = given;
     if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
-    const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
-    const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
-                                          o.autoconvert_bitmap_format_string.c_str()) &&
+    // The file the name was resolved to where it was read: only that is
+    // converted, never a name looked for again.
+    const std::string found = LX_Image_Source_File(source.c_str());
+    const bool asked = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
+    // Already of the type asked for, by what it holds.
+    const bool already = LX_Image_File_Is(found, type_of("x" + o.autoconvert_bitmap_format_string)) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
+    // Of a type Detailer reads: by what the file holds, or for a name that
+    // found none by its extension.
+    const LdToken held = found.empty() ? nullptr : LX_Image_File_Token(found);
+    const bool read_here = found.empty() ? ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
+                                               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
+                                               ends_with_nocase(given, ".jpg")
+                                         : held == Lt_TARGA || held == Lt_GIF || held == Lt_TIFF || held == Lt_BMP ||
+                                               held == Lt_JPEG;
+    const bool converting = asked && !already && !found.empty();
+    // The image made for the map, when one is: its source, file and type.
+    Detailer_Bitmap_Node made{source, std::string(), nullptr, key};
     std::string tail;  // with truncation: what follows the 8-character base
     if (o.convert_bitmap_file_extensions && !o.convert_file_extension_string.empty()) {
       name = replace_extension(base, o.convert_file_extension_string);
       tail = o.convert_file_extension_string;
-    } else if (converting && !already) {
+    } else if (converting) {
       name = converted_name(replace_extension(base, o.autoconvert_bitmap_format_string));
       tail = o.autoconvert_bitmap_format_string;
-    } else if (ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
-               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
-               ends_with_nocase(given, ".jpg")) {
-      tail = extension.empty() ? "" : "." + extension;
-      name = o.truncate_to_83 ? base + tail : given;
+    } else if (o.truncate_to_83) {
+      // Short names asked for: the base cut to 8, its extension kept, a
+      // type Detailer does not read named as TIFF.
+      tail = read_here ? (extension.empty() ? "" : "." + extension) : ".tif";
+      name = base + tail;
     } else {
-      name = replace_extension(base, ".tif");
-      tail = ".tif";
+      // The image where it stands, from the written file (an image of a
+      // type Detailer does not read converted to TIFF beside it when it
+      // can be); a name that found no image as given, with a warning.
+      const std::string folder = [&] {
+        std::string f;
+        Lx_ExtractBaseFilePath(o.filename.c_str(), f);
+        return (f.empty() ? std::string(".") : f) + "/";
+      }();
+      const Export_Texture_Reference r = Export_IO_Texture_Reference(
+          source.c_str(), o.filename, read_here ? std::string() : folder + LX_Image_Stem(given) + ".tif",
+          read_here ? nullptr : Lt_TIFF, Texture_Path_Form::Relative, kMapCaller);
+      name = r.reference;
+      if (r.convert) made = {r.source, r.target, Lt_TIFF, key};
     }
     if (o.truncate_to_83 && target_taken(name)) name = distinct_short_name(base, tail);
     if (fits(name)) {
       if (converting) claim_converted_name(source, &name);
-    } else if (!short_file_of_its_own(image, converting, &name)) {
+    } else if (!short_file_of_its_own(image, converting || made.type, &name)) {
       d.bitmaps.push_back({source, std::string(), nullptr, key});
       return -1;
     }
-    d.bitmaps.push_back({source, name, type_of(name), key});
+    if (converting) made = {found, name, type_of(name), key};
+    if (made.type) made.target = name;
+    d.bitmaps.push_back(made.type ? made : Detailer_Bitmap_Node{source, name, nullptr, key});
   }
 
   for (std::size_t i = 0; i < d.maps.size(); ++i) {
@@ -239,13 +263,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   return static_cast<int>(d.maps.size() - 1);
 }
 
-void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
+bool LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
   const Detailer_Options& o = detailer.options;
   std::string directory;
   Lx_ExtractBaseFilePath(output_file.c_str(), directory);
   if (directory.empty()) directory = ".";
   const int depth = o.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
     if (n.source.empty() || !n.type) continue;
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
@@ -254,8 +279,10 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     // (The converter cuts the extension at the last dot, as the name was made.)
     const std::string base = last_component(n.target);
     if (base.empty() || base.front() == '.') continue;
-    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    const std::string extension = base.substr(base.rfind('.') == std::string::npos ? base.size() : base.rfind('.'));
+    if (LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                     options.c_str(), 1, o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }

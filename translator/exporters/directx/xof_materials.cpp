@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -199,14 +200,15 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
   const std::string name = image ? image : "";
   // Named on one line, as the reference names it (the converted image too).
   const std::string base = LX_One_Line_Name(LX_Image_Stem(name));
-  std::string lower = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string lower =
+      LX_Lower_Case(name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1));
   const std::size_t dot = lower.rfind('.');
   const std::string own = dot == std::string::npos ? std::string() : name.substr(name.size() - (lower.size() - dot));
   const bool one_by_one = o.texture_x_res == 1 && o.texture_y_yres == 1;
   const char* format = o.texture_format_type == 0 ? ".bmp" : o.texture_format_type == 1 ? ".ppm" : nullptr;
+  // An image that already is of the type written is named as it stands.
   const bool converting = o.convert_texture_images && dot != std::string::npos && format &&
-                          (lower.substr(dot) != format || !one_by_one);
+                          (!LX_Image_File_Is(name, o.texture_format_type == 1 ? Lt_PPM : Lt_BMP) || !one_by_one);
   std::string directory;
   Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
   const std::string target = converting ? base + format : std::string();
@@ -216,8 +218,11 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
     // made under here.
     std::string file = base + (converting ? std::string(format) : own);
     if (converting) {
-      std::string found, claimed;
-      if (LX_Find_Texture_Image(name.c_str(), directory.c_str(), &found, LX_WARNING) &&
+      // The file the name was resolved to where it was read.
+      const std::string found = LX_Image_Source_File(name.c_str());
+      std::string claimed;
+      if (found.empty()) LX_Report_Texture_Not_Found(LX_WARNING, name.c_str(), directory.c_str());
+      if (!found.empty() &&
           Export_IO_Claim_Image_Name(found, directory + target, {}, "LX_XOF_Write_Material()", &claimed)) {
         file = claimed.substr(claimed.find_last_of('/') + 1);
         if (conversion_source) {
@@ -231,7 +236,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
         name.c_str(), xof.full_path, converting ? directory + target : std::string(), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP,
         o.output_abs_bitmap_filepaths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
-        "LX_XOF_Write_Material()");
+        "LX_XOF_Write_Material()", {}, xof_binary() ? "" : "\"");  // a quote would end the text file's string
     reference = r.reference;
     if (r.convert && conversion_source) {
       *conversion_source = r.source;

@@ -11,10 +11,12 @@
 #include <map>
 #include <string>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -37,11 +39,6 @@ struct LW_Bitmap_Conversion {
 std::vector<LW_Bitmap_Conversion> conversions;
 // What the files name for each image, by its file.
 std::map<Export_Image_Key, std::string> image_names;
-
-std::string lw_lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string lw_file_part(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -205,9 +202,8 @@ std::string conversion_directory(const std::string& source) {
     // staying inside the folder it is found from.
     const std::string given = Export_IO_Image_Given_Name(source);
     const std::size_t slash = given.find_last_of("/\\");
-    std::string found;
-    if (slash != std::string::npos && LX_Is_Confined_Name(given) &&
-        LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
+    const std::string found = LX_Image_Source_File(source.c_str());
+    if (slash != std::string::npos && LX_Is_Confined_Name(given) && !found.empty())
       return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
   return lw_export_state.output_directory;
@@ -271,20 +267,20 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   const std::size_t separator = given.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
   const std::string base = has_extension ? given.substr(0, dot) : given;
-  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
-  // A written extension other than the image's own, by automatic conversion
-  // or as a specific extension, names an image converted into that type.
+  // A written extension of another type than the image holds, by automatic
+  // conversion or as a specific extension, names an image converted into
+  // that type.
   const bool automatic = lw_out.auto_convert_bitmaps != 0;
   const char* format = automatic ? lw_out.autoconvert_bitmap_format_string
                                  : lw_out.convert_bitmap_file_xtns ? lw_out.convert_file_extension_string : nullptr;
   std::string target;
   LdToken type = nullptr;
   if (format && *format) {
-    const std::string wanted = lw_lower(format[0] == '.' ? format + 1 : format);
     const bool resized = automatic && (lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
                                        lw_out.texture_bitmap_depth != 24);
-    if ((wanted != lw_lower(extension) || resized) &&
-        Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) == 0 && type) {
+    if (Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) != 0) type = nullptr;
+    // An image that already is of that type is named as it stands.
+    if (type && (!LX_Image_File_Is(LX_Image_Source_File(given.c_str()), type) || resized)) {
       const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;
       if (!directory.empty()) {
         std::error_code ec;
@@ -300,7 +296,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   // One image named twice (two spellings of one file) is made once: its
   // name is claimed for it, so no other image has it, in any case.
   if (r.convert && std::none_of(conversions.begin(), conversions.end(), [&](const LW_Bitmap_Conversion& c) {
-        return lw_lower(c.target) == lw_lower(r.target);
+        return LX_Lower_Case(c.target) == LX_Lower_Case(r.target);
       }))
     conversions.push_back({r.source, r.target, type});
   std::string result = r.reference;

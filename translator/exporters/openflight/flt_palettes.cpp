@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -18,6 +19,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/nodes.h"
@@ -75,11 +77,6 @@ void write_material(const Surface_Type* s, std::int32_t index) {
   }
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,7 +112,7 @@ void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, co
 FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   FLT_Texture_Entry e;
   e.image = image;
-  e.source = lower(LX_Image_Source(image));
+  e.source = LX_Lower_Case(LX_Image_Source(image));
   const std::size_t dot = e.source.rfind('.');
   const std::size_t slash = e.source.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0;
@@ -131,25 +128,32 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   std::string base = last_component(work);
   if (base.empty() || base == "." || base == "..") base = "texture";
 
-  // A written extension other than the image's own is a conversion into
-  // that type: the database names what is written.
+  // A written extension of another type than the image holds is a
+  // conversion into that type: the database names what is written.
+  // What the file holds, of the file the name was resolved to (none for a
+  // name that found nothing: never a file of that name where vx runs).
+  const std::string source_path = LX_Image_Source_File(LX_Image_Source(image));
+  const std::string kept_extension = has_extension ? "." + own_extension : std::string();
   std::string extension;
   bool converting;
+  auto type_of = [](const std::string& ext) {
+    LdToken t = nullptr;
+    return Lx_Determine_Image_File_Type(("x" + ext).c_str(), &t) == 0 ? t : nullptr;
+  };
   if (!flt_out.convert_texture_images) {
-    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension
-                : has_extension                   ? "." + own_extension
-                                                  : std::string();
-    converting = !flt_out.bitmap_extension.empty() && lower(flt_out.bitmap_extension) != "." + own_extension;
-  } else if (own_extension == "rgb" && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
+    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : kept_extension;
+    converting = !flt_out.bitmap_extension.empty() && !LX_Image_File_Is(source_path, type_of(flt_out.bitmap_extension));
+    if (!converting) extension = kept_extension;
+  } else if (LX_Image_File_Is(source_path, Lt_SGIIMG) && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
              flt_out.texture_bitmap_depth == 24) {
-    extension = ".rgb";
+    extension = kept_extension;
     converting = false;
   } else {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : ".rgb";
     converting = true;
   }
-  LdToken type = nullptr;
-  if (converting && (Lx_Determine_Image_File_Type(("x" + extension).c_str(), &type) != 0 || !type)) converting = false;
+  LdToken type = converting ? type_of(extension) : nullptr;
+  if (!type) converting = false;
 
   // A converted image's name is claimed for its source: while another
   // image of the run holds it, "_1", "_2" ... go before the extension.
@@ -158,8 +162,14 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (!flt_out.prefix.empty()) {
     // The images are where the prefix says: converted there, or named there.
     std::string file = target.empty() ? directory + base + extension : target;
-    if (converting && LX_Find_Texture_Image(LX_Image_Source(image), directory.c_str(), &e.found, LX_WARNING))
-      e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
+    if (converting) {
+      // The file the name was resolved to where it was read.
+      e.found = LX_Image_Source_File(LX_Image_Source(image));
+      if (!e.found.empty())
+        e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
+      else
+        LX_Report_Texture_Not_Found(LX_WARNING, LX_Image_Source(image), directory.c_str());
+    }
     e.written = flt_out.prefix + file.substr(directory.size());
     e.file = file;
   } else {
@@ -175,7 +185,10 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
   if (e.written.size() > kPaletteName && !e.found.empty())
     shorten_texture_name(e, directory, base, e.convert ? extension : has_extension ? "." + own_extension : "");
-  if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);
+  if (!e.convert || !type)
+    type = !e.found.empty()       ? LX_Image_File_Token(e.found)
+           : !source_path.empty() ? LX_Image_File_Token(source_path)
+                                  : type_of(kept_extension);
   e.image_type = type;
   return e;
 }

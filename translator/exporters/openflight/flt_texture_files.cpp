@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -18,6 +19,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "translator/exporters/openflight/flt_export.h"
 
@@ -34,12 +36,16 @@ std::string directory_of(const std::string& path) {
 // its content is now), or -1 each when it cannot be read.
 void image_size(const std::string& name, const std::string& path, std::int32_t* width, std::int32_t* height) {
   *width = *height = -1;
-  std::int16_t type = 0;
   LX_Image_Input input;
   // The export's texture reference has said what an image of a type that
   // is not read (a PNG) is; it has no size here.
-  if (LX_Unread_Image_Type(path.c_str())) return;
-  if (LX_Determine_File_Type(name.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
+  // `path` may be a temporary name: where the bytes say nothing, the
+  // image's own name does.
+  const LX_Image_File_Kind kind = LX_Image_File_Type(path);
+  if (kind.unread) return;
+  std::int16_t type = kind.type;
+  if (!kind.by_bytes && LX_Find_File_Type(name.c_str(), &type) != 0) type = 0;
+  if (type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", name.c_str());
     return;
   }
@@ -136,6 +142,11 @@ bool LX_FLT_Write_TextureAttrFiles() {
       written_all = false;
       continue;
     }
+    // The attributes an earlier export of the run wrote for this very
+    // image are these: taken as they stand.
+    const std::string made =
+        LX_Made_From(written, "texture attributes " + std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    if (LX_Is_Run_Output_Made_As(path, made)) continue;
     LX_Output_File out;
     if (!out.Open(path, kFltAttrWriter)) {
       written_all = false;
@@ -148,7 +159,11 @@ bool LX_FLT_Write_TextureAttrFiles() {
       written_all = false;
       continue;
     }
-    if (!out.Commit()) written_all = false;
+    if (!out.Commit()) {
+      written_all = false;
+      continue;
+    }
+    LX_Note_Output_Made_As(path, made);
   }
   return written_all;
 }

@@ -10,17 +10,14 @@
 #include <string>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/exporters/renderware/rw_export.h"
 #include "translator/frontend/export_texture_references.h"
 
 namespace {
-
-std::string rw_lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool rw_kept_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' || c == ':' ||
@@ -53,7 +50,7 @@ LdToken rw_type_of(const std::string& name) {
 
 std::string LX_RW_Make_Txtr_File_Name(const std::string& source_given, int number) {
   const RW_Options& o = rw.options;
-  std::string source = rw_lower(source_given);
+  std::string source = LX_Lower_Case(source_given);
   for (char& c : source) {
     if (c == '\\') c = '/';
     if (!rw_kept_character(c)) c = '_';
@@ -93,7 +90,7 @@ const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) 
     if (n.key == key) return n;
   RW_Txtr_File_Name_Node node;
   node.key = key;
-  node.source = rw_lower(given);
+  node.source = LX_Lower_Case(given);
   node.given = given;
   // The name a viewer accepts, numbered until its file part is free in this
   // file and, for an image made in the output folder, claimed for its source
@@ -143,7 +140,7 @@ bool LX_RW_Convert_Bitmaps() {
   bool written_all = true;
   for (const RW_Txtr_File_Name_Node& n : rw.textures) {
     if (!n.convert) continue;
-    if (!resized && rw_type_of(n.found) == n.type) {
+    if (!resized && LX_Image_File_Is(n.found, n.type)) {
       if (!Export_IO_Copy_Texture_Image(n.found, directory + "/" + n.file, "LX_RW_Convert_Bitmaps()"))
         written_all = false;
       continue;

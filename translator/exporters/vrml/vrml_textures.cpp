@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
@@ -109,6 +110,26 @@ void close_image(LdImage& image) {
   if (image.internal) Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_CLOSE, Lt_CMDEND);
 }
 
+// A file name as a URL holds it: a character a URL reads otherwise (the
+// '#' of a fragment, '%', a blank, a quote that would end the string) and
+// every byte past ASCII as %XX. A scene's Windows name that names no file
+// keeps its backslashes, as given.
+std::string url_escaped(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f || c == '#' || c == '%' || c == '"') {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const LdSurfTxtr* LX_VRML_Usable_Layer(const Surface_Type* surface) {
@@ -131,7 +152,7 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
     if (sep != std::string::npos) file.erase(0, sep + 1);
     std::string name = url;
     if (name.back() != '/' && name.back() != '\\') name += '/';
-    name += file;
+    name += url_escaped(file);
     // Only the separators change: the path normaliser would also fold the
     // "//" of a URL such as "http://host/" into one slash.
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -142,22 +163,21 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), context.output_path ? context.output_path : "", std::string(), nullptr,
                                   Texture_Path_Form::Relative, "LX_VRML_Write_Texture_Node()");
-  return context.references[key] = r.reference;
+  return context.references[key] = url_escaped(r.reference);
 }
 
 int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, const LdSurfTxtr* layer) {
   // A missing image is reported once, by the reference written instead.
-  std::string path;
-  if (!LX_Find_Texture_Image(name, context.output_path ? context.output_path : "", &path, 0)) return 0;
-  std::int16_t type = 0;
-  if (LX_Find_File_Type(name, &type) != 0) {
+  const std::string path = LX_Image_Source_File(name);
+  if (path.empty()) return 0;
+  const LdToken type = LX_Image_File_Token(path);
+  if (!type) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_GENERIC_EMBED2", kVRMLEmbedName, name);
     return 0;
   }
   LdImage image{};
   int status = 0;
-  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(type),
-                path.c_str(), Lt_CMDEND);
+  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, type, path.c_str(), Lt_CMDEND);
   if (status != 0) {
     close_image(image);
     return 0;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -34,11 +36,6 @@ std::string mtl_path;
 // What the MTL file names for each image, by its file.
 std::map<Export_Image_Key, std::string> references;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,7 +43,7 @@ std::string last_component(const std::string& path) {
 
 // The image type a converted image's extension names; null when none.
 LdToken type_of_extension(const std::string& name) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name);
   if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) return Lt_PPM;
   LdToken token = nullptr;
   if (Lx_Determine_Image_File_Type(name.c_str(), &token) != 0) return nullptr;
@@ -77,7 +74,7 @@ void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::st
   // One image named twice (two spellings of one file) is made once: its
   // name is claimed for it, so no other image has it, in any case.
   for (const Wavefront_Bitmap_Node& n : bitmap_list)
-    if (lower(n.target) == lower(target)) return;
+    if (LX_Lower_Case(n.target) == LX_Lower_Case(target)) return;
   bitmap_list.push_back({source, target, type});
 }
 
@@ -97,7 +94,6 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   const std::size_t separator = given.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
   const std::string base_name = has_extension ? given.substr(0, dot) : given;
-  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
 
   // The extension asked for, by automatic conversion or as a specific
   // extension: either way the MTL file names an image of that type, so
@@ -108,11 +104,11 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   std::string target;
   LdToken type = nullptr;
   if (format && *format) {
-    const std::string wanted = format[0] == '.' ? format + 1 : format;
     const bool resized = automatic && (wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
                                        wave_out.texture_bitmap_depth != 24);
     type = type_of_extension(std::string("x") + format);
-    if (type && (lower(extension) != lower(wanted) || resized)) {
+    // An image that already is of that type is named as it stands.
+    if (type && (!LX_Image_File_Is(LX_Image_Source_File(given.c_str()), type) || resized)) {
       // Into the OBJ file's folder, the folder asked for, or beside the
       // source image.
       std::string directory = obj_directory;
@@ -120,8 +116,9 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
         const char* specific = wave_out.save_to_directory_specific_string;
         if (specific && *specific) directory = specific;
       } else if (automatic && wave_out.save_to_directory_type > 1) {
-        std::string found;
-        if (LX_Find_Texture_Image(given.c_str(), mtl_path.c_str(), &found, 0))
+        // Beside the file the name was resolved to where it was read.
+        const std::string found = LX_Image_Source_File(given.c_str());
+        if (!found.empty())
           directory = found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
       }
       if (!directory.empty()) {
@@ -131,9 +128,11 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       target = (directory.empty() ? std::string() : directory + "/") + last_component(base_name) + format;
     }
   }
+  // MTL readers take '#' (and vx's '!') for the start of a comment and a
+  // blank for the end of a name: a name made for an image holds none.
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
-                                  "LX_Wavefront_Write_Surfaces()");
+                                  "LX_Wavefront_Write_Surfaces()", {}, "#! \t");
   if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
   return references[key] = apply_path_options(r.reference);
 }

@@ -79,6 +79,10 @@ struct TDS_Chunk {
 struct TDS_File_Cut {
   std::string where;
 };
+// Whether the file read is a material library (its first chunk says so),
+// whose materials are what it holds; of a scene or a project cut short,
+// materials alone are nothing to keep.
+extern bool tds_reading_library;
 
 // Every byte of the file goes through this reader. Offsets count from the
 // first chunk's head (byte 0, or byte 128 of a file with a header before

@@ -34,7 +34,7 @@ std::string define_texture(const TDS_Material& m, const char* suffix, const TDS_
   LdToken type = p.image_type ? p.image_type : tds_get_filetype(p.file_name);
   Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, p.file_name.c_str(), Lt_CMDSEP, Lt_ENABLED, Lt_ON,
              Lt_CMDSEP, Lt_COMPUTEMAP, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, wrap_u, Lt_CMDSEP, Lt_WRAPV,
-             Lt_ENABLED, wrap_v, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);
+             Lt_ENABLED, wrap_v, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   return name;
 }
 

@@ -72,11 +72,16 @@ bool TDS_Reader::Count_Fits(std::uint64_t count, std::uint64_t each, const TDS_C
   return true;
 }
 
+bool tds_reading_library = false;
+
 void tds_file_cut(const TDS_File_Cut& cut) {
   Import_IO_Free_Indexedpolygons();
   long materials = 0;
   if (tds_import_select_flag & TDS_SELECT_MATERIALS)
     for (const auto& m : tds_materials.items) materials += m->defined;
+  // A scene cut before anything of it but its materials keeps nothing: its
+  // materials would make an empty model of the scene.
+  if (!tds_reading_library && tds_counts.objects + tds_counts.lights + tds_counts.cameras == 0) materials = 0;
   const std::string kept = LX_Kept_Before_Cut({{tds_counts.objects, "object", "objects"},
                                                {tds_counts.lights, "light", "lights"},
                                                {tds_counts.cameras, "camera", "cameras"},
@@ -203,6 +208,7 @@ float tds_read_slider(const TDS_Chunk& parent) {
 
 void tds_read_file() {
   tds_reader.Rebase();
+  tds_reading_library = false;
   std::uint16_t id = 0;
   if (!tds_reader.Peek_Id(&id)) not_a_3ds_file();
   if (!tds_valid_file_id(id)) {
@@ -211,6 +217,7 @@ void tds_read_file() {
     if (!tds_reader.Peek_Id(&id) || !tds_valid_file_id(id)) not_a_3ds_file();
   }
   tds_global_shadows = {};
+  tds_reading_library = id == tds::kMaterialLibrary;
   const TDS_Chunk top = tds_reader.Head(nullptr);
   if (top.id == tds::kMeshData || top.id == tds::kMaterialLibrary) {
     tds_read_main_data(top);

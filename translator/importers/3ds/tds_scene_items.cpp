@@ -85,7 +85,7 @@ bool tds_set_background(const TDS_Background_Item& item) {
       const float zero = 0.0f, one = 1.0f;
       Lx_Texture(kTexture, Lt_IMAGE, Lt_TEXTUREIMAGE, item.bitmap_type ? item.bitmap_type : Lt_TIFF,
                  item.bitmap.c_str(), Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_ON,
-                 Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_ON, Lt_CMDEND);
+                 Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
       Lx_Surface(kSurface, Lt_TEXTURE, "layer_1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, kTexture, Lt_UOFFSET, &zero,
                  Lt_VOFFSET, &zero, Lt_USCALE, &one, Lt_VSCALE, &one, Lt_CMDSEP, Lt_CMDEND);
       Lx_Background(Lt_COLORSCHEME, Lt_SURFACELINK, kSurface, Lt_CMDEND);

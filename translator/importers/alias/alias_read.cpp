@@ -240,7 +240,7 @@ class Alias_Reader {
       if (entry->file == file) return entry->surface;
     const std::string surface = Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, object_name.c_str());
     const std::string texture = Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, object_name.c_str());
-    Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, file.c_str(), Lt_CMDEND);
+    Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, file.c_str(), Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
     Lx_Surface(surface.c_str(), Lt_CMDEND);
     // This build's surfaces may not take a texture layer yet: the surface
     // stays without it, which is said once.

@@ -44,7 +44,7 @@ std::string add_3d_surface(const Terrain_Surface_Request& request, const char* r
 std::string add_2d_surface(const Terrain_Surface_Request& request, const char* root, Import_Missing_Calls& missing,
                            const char* caller) {
   const std::string texture = Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, kTextureBase);
-  Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "default.tif", Lt_CMDEND);
+  Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "default.tif", Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   float u = Terrain_U_Scale(request.u_repeat);
   float v = Terrain_V_Scale(request.v_repeat);
   const std::string surface = Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, kSurfaceBase);

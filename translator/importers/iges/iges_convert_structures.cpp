@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "toolkit/runtime/string_utils.h"
 #include "translator/importers/iges/iges_conversion.h"
 
 iges_assembly_state_record iges_assembly_state;
@@ -17,11 +18,6 @@ namespace {
 
 std::vector<const iges_param_entry*> definitions_open, groups_open;
 std::vector<const iges_file_info*> files_open;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string label_of(const iges_dir_entry& e) {
   std::string text(e.label, strnlen(e.label, sizeof e.label));
@@ -72,7 +68,7 @@ void iges_convert_subfigure_definition(iges_subfigure_definition* definition, ig
   if (!definition || !entry) return;
   if (is_open(definitions_open, definition)) return;
   Open_Guard<const iges_param_entry*> guard(definitions_open, definition);
-  const std::string base = lower(definition->name && !definition->name->empty() ? *definition->name : "subfigdefn");
+  const std::string base = LX_Lower_Case(definition->name && !definition->name->empty() ? *definition->name : "subfigdefn");
   std::string object;
   auto make_definition = [&] {
     object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, base.c_str());
@@ -133,7 +129,7 @@ void iges_convert_subfigure_instance(LdToken parent_kind, const char* parent_nam
   if (base.empty()) base = label_of(*def_entry);
   if (base.empty()) base = label_of(own);
   if (base.empty()) base = "instance";
-  base = lower(base);
+  base = LX_Lower_Case(base);
   if (!def_entry->object_name) iges_convert_subfigure_definition(def, def_entry);
   if (!def_entry->object_name) return;
   const std::string object = *def_entry->object_name;
@@ -167,7 +163,7 @@ void iges_convert_group(LdToken parent_kind, const char* parent_name, iges_group
   }
   Open_Guard<const iges_param_entry*> guard(groups_open, record);
   const std::string label = label_of(own);
-  const std::string node = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, lower(label.empty() ? "instance" : label).c_str());
+  const std::string node = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, LX_Lower_Case(label.empty() ? "instance" : label).c_str());
   Lx_Add_Empty_Node(Lt_INSTANCE, node.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, node.c_str(), parent_kind, parent_name, Lt_CMDEND);
   LdMatrix m;
@@ -219,7 +215,7 @@ void iges_convert_solid_assembly(LdToken parent_kind, const char* parent_name, i
   }
   Open_Guard<const iges_param_entry*> guard(groups_open, record);
   const std::string label = label_of(own);
-  const std::string base = lower(label.empty() ? "assembly" : label);
+  const std::string base = LX_Lower_Case(label.empty() ? "assembly" : label);
   iges_assembly_state = {};
   iges_assembly_state.object_name = Import_IO_MakeNameUnique(Lt_OBJECT, base.c_str());
   iges_assembly_state.instance_name = Import_IO_MakeNameUnique(Lt_INSTANCE, base.c_str());
@@ -261,7 +257,7 @@ void iges_convert_external_reference(LdToken parent_kind, const char* parent_nam
   }
   std::string file_base;
   Lx_ExtractBaseFileName(file->file_name.c_str(), file_base, 0);
-  const std::string base = lower(file_base);
+  const std::string base = LX_Lower_Case(file_base);
   const std::string node = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, base.empty() ? "instance" : base.c_str());
   Lx_Add_Empty_Node(Lt_INSTANCE, node.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, node.c_str(), parent_kind, parent_name, Lt_CMDEND);

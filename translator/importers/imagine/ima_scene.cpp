@@ -354,7 +354,7 @@ void make_env_texture() {
   int exists = 0;
   if (Lx_Handle_Name_Exists(kImaEnvTexture, &exists, Lt_TEXTURE, Lt_CMDEND) == 0 && exists) return;
   Lx_Texture(kImaEnvTexture, Lt_IMAGE, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_TEXTUREIMAGE, Lt_TIFF, kImaEnvImage,
-             Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);
+             Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   Import_IO_SaveHandleName(Lt_TEXTURE, kImaEnvTexture);
 }
 

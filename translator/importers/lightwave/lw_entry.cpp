@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/lightwave/lw_import.h"
@@ -222,7 +223,7 @@ int convert_lw_filename(std::string& name, int keep, bool convert_lwo) {
       break;
     }
   }
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  name = LX_Lower_Case(std::move(name));
   if (name.size() >= 4) {
     const std::string_view tail(name.data() + name.size() - 4, 4);
     for (const char* ending : {".map", ".col", ".brs", ".lbm", ".ham", ".iff"})

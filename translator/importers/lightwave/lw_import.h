@@ -64,6 +64,10 @@ struct LW_Run {
   std::uint64_t file_offset = 0;  // of the object file's chunk being read
   std::uint64_t file_size = 0;
   std::string object_path;  // the object file being read
+  // The folder (whole) the object's image names are found from: its own,
+  // or for an object a scene loads the scene's, which LightWave writes
+  // the names an object holds from.
+  std::string image_folder;
   std::vector<LW_Layer_Request> layers;
   int depth = 0;  // envelope nesting of the scene reader
 };
@@ -142,6 +146,7 @@ struct LW_Mesh {
 struct LW_Object_Place {
   std::string parent = "world";  // "world", or an object of a scene
   bool from_scene = false;
+  std::string scene_folder;  // of the scene that loads it (whole), when from_scene
   std::string instance;  // out: the top instance made
   std::string object;    // out: the top object made
 };

@@ -8,6 +8,7 @@
 
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_import.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -214,11 +215,6 @@ struct Object_Reader {
   }
 };
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 void LW_Read_IFF_String(LX_Byte_Cursor& data, std::string& out) {
@@ -239,10 +235,11 @@ void LW_Read_IFF_String(LX_Byte_Cursor& data, std::string& out) {
 }
 
 int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW_Object_Place& place) {
-  Object_Reader r{path, lower(Import_IO_ExtractBaseFileName(path)), text_mode, {}, {}, {}, {}};
+  Object_Reader r{path, LX_Lower_Case(Import_IO_ExtractBaseFileName(path)), text_mode, {}, {}, {}, {}};
   lw.file_size = file.Size();
   lw.file_offset = file.Position();
   lw.object_path = path;
+  lw.image_folder = place.from_scene ? place.scene_folder : LX_Folder_Of_File(path);
   // A float the scene cannot hold (a point, a surface value) refuses the
   // object, naming its byte.
   file.Refuse_Numbers_Not_Held("LightWave");

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -40,11 +41,7 @@ std::string after_last_slash(const std::string& name) {
 }
 
 // The name as this system opens it: '\' separates directories.
-std::string as_path(std::string name) {
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  return name;
-}
+std::string as_path(std::string name) { return LX_Unix_Separators(std::move(name)); }
 
 }  // namespace
 
@@ -186,6 +183,7 @@ void LWS_Reader::Load_Object(const std::string& name) {
   LW_Object_Place place;
   place.parent = root_object;
   place.from_scene = true;
+  place.scene_folder = LX_Folder_Of_File(path);
   bool read = false;
   try {
     read = read_LWOB(file, opened.c_str(), mode, place) == 0;
@@ -409,7 +407,7 @@ void LWS_Reader::Set_Background() {
     Lx_Determine_Image_File_Type(scn.background_image.c_str(), &type);
     Lx_Texture(kTexture, Lt_IMAGE, Lt_TEXTUREIMAGE, type ? type : Lt_IFF, scn.background_image.c_str(), Lt_CMDSEP,
                Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_OFF,
-               Lt_CMDSEP, Lt_CMDEND);
+               Lt_CMDSEP, Lt_FROM, LX_Folder_Of_File(path).c_str(), Lt_CMDEND);
     Lx_Surface(kSurface, Lt_TEXTURE, "layer_1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, kTexture, Lt_CMDSEP, Lt_CMDEND);
     Lx_Background(Lt_COLORSCHEME, Lt_SURFACELINK, kSurface, Lt_CMDEND);
   } else if (scn.solid_backdrop == 1) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
@@ -261,8 +262,7 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
   if (slash != std::string::npos) r.folder = path_text.substr(0, slash + 1);
   r.text.Next_Line();  // "LWSC" and its version are passed over as words
 
-  std::string base = Import_IO_ExtractBaseFileName(path);
-  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string base = LX_Lower_Case(Import_IO_ExtractBaseFileName(path));
   const std::string root = base + kLwFromSceneFile;
   Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, root.c_str(), &r.root_object);
   Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, root.c_str(), &r.root_instance);

@@ -233,7 +233,7 @@ void reflection_map(const std::string& name, const Surface_Values& v) {
   LdToken type = nullptr;
   Lx_Determine_Image_File_Type(v.reflection_image.c_str(), &type);
   Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type ? type : Lt_IFF, v.reflection_image.c_str(),
-             Lt_CMDSEP, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_CMDEND);
+             Lt_CMDSEP, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_FROM, lw.image_folder.c_str(), Lt_CMDEND);
   float reflection = v.reflection;
   float seam = v.seam_angle;
   Lx_Surface(name.c_str(), Lt_SPHENVMAP, Lt_ENABLED, Lt_ON, Lt_REFLECTCOEFF, &reflection, Lt_TEXTURELINK,

@@ -54,7 +54,9 @@ std::string texture_of(const std::string& base, const std::string& file, LdToken
   const std::string path = openflight_strip_filepaths ? stripped(file) : file;
   std::string name;
   Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, base.c_str(), &name);
-  Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, path.c_str(), Lt_CMDSEP, Lt_CMDEND);
+  // Named from the database's own folder.
+  Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, path.c_str(), Lt_CMDSEP, Lt_FROM,
+             Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   ++openflight_stats.textures;
   openflight_debug("Created new texture %s.\n", name.c_str());
   openflight_textures.emplace(base, name);

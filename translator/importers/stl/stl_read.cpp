@@ -101,8 +101,12 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
     const std::uint64_t announced = header.U32_LE();
     const std::uint64_t whole = file.Remaining() / kFacetBytes;
     if (announced == 0) {
-      // An empty solid at the very end is one; bytes after it are not.
-      report_unread(file, file.Position());
+      // An empty solid first, or at the very end, is one, and bytes after
+      // it are not. A later count of 0 with bytes after it is no solid: the
+      // solid before held more facets than it said, and its count word is
+      // one of theirs, so the bytes not read begin where it would.
+      const bool solid = solid_start == 0 || file.Remaining() == 0;
+      report_unread(file, solid ? file.Position() : solid_start);
       break;
     }
     if (whole == 0) {

@@ -9,6 +9,7 @@
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io_embedded_images.h"
 #include "translator/importers/strata/strata_import.h"
 
 namespace {
@@ -67,24 +68,13 @@ void Parse_TSurfacemap(Strata_Stream& s) {
   M.fName = s.Characters(M.nameLength);
 }
 
-// Directory, the first four characters of the input's base name, the
-// record number, ".tif". A directory is joined with '/' unless it already
-// ends in a separator.
-std::string map_file_name(const char* input_path) {
-  std::string directory;
-  if (strata_texture_directory_dst == 0) {
-    const char* value = nullptr;
-    Lx_Inquire_Environment("LM_WORKING_DIR", &value);
-    if (value) directory = value;
-  } else if (strata_texture_directory_dst == 1) {
-    directory = Import_IO_ExtractBaseFilePath(input_path);
-  } else if (strata_textures_directory) {
-    directory = strata_textures_directory;
-  }
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
-  const std::string base = Import_IO_ExtractBaseFileName(input_path);
-  return LX_Format("%s%s%d.tif", directory.c_str(), base.substr(0, 4).c_str(), stra.object_count);
+// The folder by the directory type, and the first four characters of the
+// input's base name; the record number follows (the first free from it).
+std::string map_folder(const char* input_path, bool* failed) {
+  return Import_IO_Embedded_Image_Folder(strata_texture_directory_dst, input_path, strata_textures_directory, failed);
 }
+
+std::string map_stem(const char* input_path) { return Import_IO_ExtractBaseFileName(input_path).substr(0, 4); }
 
 std::int16_t row_count(Strata_Stream& s) { return static_cast<std::int16_t>(s.U16()); }
 
@@ -187,40 +177,54 @@ void Parse_TImagemap(Strata_Stream& s, const char* input_path) {
   if (M.imagePixelDepth != 8 && M.imagePixelDepth != 24 && M.imagePixelDepth != 32)
     Strata_Fail("Bad file format (TImageMap)\n");
 
-  const std::string file = map_file_name(input_path);
   const bool sized = M.imagewidth >= 2 && M.imagewidth <= 8192 && M.imageheight >= 2 && M.imageheight <= 8192;
+  bool failed = false;
+  const std::string folder =
+      (strata_import_select_flag & kStrataSelectTextures) ? map_folder(input_path, &failed) : std::string();
   // A map of 32 bits, or outside the sizes an image can have, is read past.
-  if (!(strata_import_select_flag & kStrataSelectTextures) || M.imagePixelDepth == 32 || !sized) {
+  if (!(strata_import_select_flag & kStrataSelectTextures) || M.imagePixelDepth == 32 || !sized || failed) {
     if (M.imagePixelDepth == 32) {
       skip_rows_32(s);
     } else {
       read_rows(s, nullptr, true);
     }
-    if ((strata_import_select_flag & kStrataSelectTextures) && M.imagePixelDepth != 32)
+    if ((strata_import_select_flag & kStrataSelectTextures) && M.imagePixelDepth != 32 && !failed)
       Import_IO_Report_Error(LX_WARNING, LX_Format("Image map '%s' of %d x %d pixels is read past: maps of 2 to "
                                                    "8192 pixels a side are converted.\n",
                                                    M.fName.c_str(), M.imagewidth, M.imageheight));
     return;
   }
 
-  Map_Scope scope;
-  Lx_Output_Driver(kTempDriver, Lt_FILE, Lt_TIFF, Lt_CMDSEP, Lt_FILENAME, file.c_str(), Lt_CMDSEP, Lt_MODE, Lt_RGB,
-                   Lt_CMDSEP, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_CMDEND);
-  scope.driver_made = true;
-  scope.image.width = M.imagewidth;
-  scope.image.height = M.imageheight;
-  scope.image.channels = 3;
-  scope.image.orientation = 0;
-  int status = 0;
-  bool skip = Lx_Image_Save(&scope.image, &status, Lt_WRITEHEADER, Lt_CMDEND) != 0 || status != 0;
-  scope.open = !skip;
-  const bool written = read_rows(s, &scope.image, skip);
-  if (scope.open) {
+  // The rows are read whatever happens to the image: the file goes on
+  // after them.
+  bool rows_read = false, header_written = false;
+  auto write = [&](const std::string& at) {
+    Map_Scope scope;
+    Lx_Output_Driver(kTempDriver, Lt_FILE, Lt_TIFF, Lt_CMDSEP, Lt_FILENAME, at.c_str(), Lt_CMDSEP, Lt_MODE, Lt_RGB,
+                     Lt_CMDSEP, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_CMDEND);
+    scope.driver_made = true;
+    scope.image.width = M.imagewidth;
+    scope.image.height = M.imageheight;
+    scope.image.channels = 3;
+    scope.image.orientation = 0;
+    int status = 0;
+    const bool skip = Lx_Image_Save(&scope.image, &status, Lt_WRITEHEADER, Lt_CMDEND) != 0 || status != 0;
+    header_written = !skip;
+    scope.open = !skip;
+    rows_read = read_rows(s, &scope.image, skip);
+    if (!scope.open) return false;
     scope.open = false;
     status = 0;
-    Lx_Image_Save(&scope.image, &status, Lt_CLOSE, Lt_CMDEND);
-  }
-  if (!written) return;
+    return Lx_Image_Save(&scope.image, &status, Lt_CLOSE, Lt_CMDEND) == 0 && status == 0 && rows_read;
+  };
+  unsigned number = static_cast<unsigned>(stra.object_count);
+  std::string file = Import_IO_Write_Embedded_Image(folder, map_stem(input_path), &number, write);
+  if (!rows_read) return;
+  // A map whose image could not be made keeps its texture, on the name it
+  // would have had.
+  if (file.empty() && !header_written)
+    file = folder + map_stem(input_path) + std::to_string(stra.object_count) + ".tif";
+  if (file.empty()) return;
   std::string texture;
   Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, M.fName.empty() ? "Texture" : M.fName.c_str(), &texture);
   Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, file.c_str(), Lt_CMDSEP, Lt_CMDEND);

@@ -153,7 +153,7 @@ const char* define_texture(const COB_Material& m, const COB_Map& map, const char
   LdToken type = nullptr;
   Lx_Determine_Image_File_Type(map.file.c_str(), &type);
   const std::string base = m.object_name + suffix;
-  const char* texture = Import_IO_Add_Texture(base.c_str(), type, map.file.c_str());
+  const char* texture = Import_IO_Add_Texture(base.c_str(), type, map.file.c_str(), Import_IO_Input_Folder());
   if (colour_map)
     Lx_Texture(texture, Lt_IMAGE, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_COMPUTEMAP, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPU,
                Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);

@@ -16,11 +16,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
@@ -35,7 +38,8 @@ const char kReporter[] = "Parse_Material_Library()";
 constexpr std::uint64_t kLibraryBound = std::uint64_t{256} << 20;
 
 struct Texture_Made {
-  std::string file;
+  std::string named;  // the folder it was named from and the name as written
+  std::string file;   // the file found, or the name as written
   LdToken type;
 };
 
@@ -99,8 +103,6 @@ std::string from_folder(const std::string& folder, std::string name) {
   Lx_Convert_Pathname(path);
   return path;
 }
-
-bool file_exists(const std::string& path) { return REMOTE_FILE_EXISTS(path.c_str()) != 0; }
 
 struct Stream_Closer {
   void operator()(FILE* f) const { REMOTE_FCLOSE(f); }
@@ -446,7 +448,9 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     LX_Report_File_Not_Read(kReporter, "Wavefront material", library, why);
     return;
   }
-  const std::string folder = folder_of(opened);
+  // The names the library holds are found from its own folder, whole as
+  // it is now, wherever the program goes later.
+  const std::string folder = LX_Folder_Of_File(opened);
   Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock, kLibraryKind, opened.c_str());
   // Text it cannot read is said, and the import goes on without it.
   const std::string_view head = reader.Head(kLX_UTF16_Head);
@@ -533,14 +537,15 @@ const std::string* WAVE_Texture_File(const std::string& texture) {
 }
 
 std::string WAVE_Define_Image_Texture(const std::string& written, const std::string& folder, bool make_unique) {
-  // The image is looked for beside the library; a file not found there
-  // keeps its name as written, for the texture search path.
-  std::string file = from_folder(folder, written);
-  if (!file_exists(file)) file = written;
-  LdToken type = nullptr;
-  const bool known_type = Lx_Determine_Image_File_Type(file.c_str(), &type) == 0;
+  // The name as written, found from the library's own folder; the texture
+  // keeps it as written.
+  const std::string named = folder + '\0' + written;
+  // Its type for the definition by the name; the image node takes what
+  // the file found holds.
+  const LX_Image_File_Kind named_kind = LX_Image_Bytes_Type({}, 0, written);
+  const LdToken type = named_kind.type ? Convert_ImageFileType_To_LdToken(named_kind.type) : Lt_TIFF;
 
-  std::string name = Import_IO_ExtractBaseFileName(file);
+  std::string name = Import_IO_ExtractBaseFileName(written);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
   // A first character no name may begin with (a control character, a
   // byte above ASCII) is replaced by the rule of every handle name.
@@ -549,7 +554,7 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_TEXTURE, Lt_CMDEND);
   if (exists) {
     auto made = textures_made.find(name);
-    if (made != textures_made.end() && made->second.file == file && made->second.type == type) return name;
+    if (made != textures_made.end() && made->second.named == named && made->second.type == type) return name;
     if (make_unique) name = Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, name.c_str());
   } else {
     // Saved, so that a failed import removes it with the rest.
@@ -557,18 +562,18 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   }
   // An image the texture code cannot read still names the texture's file,
   // so that exporters write the map; only its pixels will be missing.
-  if (!known_type) {
-    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", file.c_str(), name.c_str());
-  } else if (!file_exists(file)) {
-    std::string found;
-    if (std::FILE* f = LX_Search_Open_File(file.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", &found))
-      REMOTE_FCLOSE(f);
-    else
-      Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", file.c_str(),
-                      name.c_str());
-  }
-  Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDEND);
-  textures_made[name] = {file, type};
+  Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, written.c_str(), Lt_CMDSEP, Lt_FROM, folder.c_str(),
+             Lt_CMDEND);
+  // The one lookup the definition made says whether the image is there;
+  // what it is, what the file found holds (else its name's extension).
+  const char* found = LX_Texture_Found_File(name.c_str());
+  const LX_Image_File_Kind kind = found ? LX_Image_File_Type(found) : named_kind;
+  if (!kind.type)
+    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", written.c_str(), name.c_str());
+  else if (!found)
+    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", written.c_str(),
+                    name.c_str());
+  textures_made[name] = {named, found ? std::string(found) : written, type};
   return name;
 }
 

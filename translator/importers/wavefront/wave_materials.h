@@ -27,7 +27,7 @@ enum WAVE_Map_Slot {
 
 struct WAVE_Material {
   std::string name;
-  std::string folder;  // of the library that defined it: its map files are found from there
+  std::string folder;  // of the library that defined it, whole: its map files are found from there
   double ka[3] = {1.0, 1.0, 1.0};
   double kd[3] = {1.0, 1.0, 1.0};
   double ks[3] = {1.0, 1.0, 1.0};
@@ -58,9 +58,12 @@ struct WAVE_Layer_Placement {
 };
 WAVE_Layer_Placement WAVE_Texture_Layer_Placement(const WAVE_Texture_Map& map);
 
-// Defines (or reuses) the image texture of a map file; its scene name.
+// Defines (or reuses) the image texture of a map file named in a library
+// in `folder` (whole), which the name is found from; its scene name. A
+// name that finds no image is said once.
 std::string WAVE_Define_Image_Texture(const std::string& file, const std::string& folder, bool make_unique);
-// The image file a texture of this import was defined with, or null.
+// The image file a texture of this import was defined with (the file
+// found, or the name as written), or null.
 const std::string* WAVE_Texture_File(const std::string& texture);
 // ASCII letters compared without case over n characters: 0 equal, else 1.
 int WAVE_Keyword_Match(const char* text, const char* keyword, int n);

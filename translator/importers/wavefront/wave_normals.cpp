@@ -71,8 +71,12 @@ void check_abort(long position, long total) {
   if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
 }
 
+// Each product in double, each sum kept as a float. The sums are floats
+// themselves: g++ 12's vectoriser keeps two of three double sums in double
+// across the loop, dropping their rounding to float, so that an optimised
+// build wrote another normal than a build with fewer optimisations.
 void newell(const float (*pts)[3], int n, float scale, float* out) {
-  double nx = 0, ny = 0, nz = 0;
+  float nx = 0, ny = 0, nz = 0;
   for (int i = 0; i < n; ++i) {
     const float* p = pts[i];
     const float* q = pts[(i + 1) % n];
@@ -80,9 +84,9 @@ void newell(const float (*pts)[3], int n, float scale, float* out) {
     ny = static_cast<float>(ny + (static_cast<double>(p[2] - q[2]) * scale) * (static_cast<double>(p[0] + q[0]) * scale));
     nz = static_cast<float>(nz + (static_cast<double>(p[0] - q[0]) * scale) * (static_cast<double>(p[1] + q[1]) * scale));
   }
-  out[0] = static_cast<float>(nx);
-  out[1] = static_cast<float>(ny);
-  out[2] = static_cast<float>(nz);
+  out[0] = nx;
+  out[1] = ny;
+  out[2] = nz;
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void define_surfaces() {
           mapping = nullptr;
         } else {
           mapping = &name;
-          Import_IO_Add_Texture(name.text.c_str(), Lt_TIFF, "default.tif");
+          Import_IO_Add_Texture(name.text.c_str(), Lt_TIFF, "default.tif", Import_IO_Input_Folder());
         }
         break;
     }

@@ -3,19 +3,29 @@
 // scene size, lights, the object limit, map names and the 8.3 rule, the
 // axes (z = 0 written -0.0), the MacBinary envelope as macutils reads it,
 // and failures that leave no file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/frontend/noise_targa.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -366,6 +376,139 @@ TEST_F(DetailerExport, NamesTooLongForTheirRecordAreShortNamesOfTheirOwn) {
   EXPECT_EQ(export_detailer("gone.det"), 1);
   EXPECT_EQ(LX_Refused_Outputs(), refused + 1);
   EXPECT_FALSE(std::filesystem::exists(file("gone.det")));
+}
+
+// What a stream a MacBinary model goes into got, its reading end (a named
+// pipe, or a pipe of ours) or the log itself; the pipe made room enough
+// that no write into it waits for a reader.
+struct Model_Stream {
+  enum Kind { named_pipe, pipe_of_ours, log_of_ours } kind;
+  int read_end = -1;
+  int write_end = -1;  // ours, named through a link
+  std::filesystem::path log;
+
+  Model_Stream(Kind k, const std::filesystem::path& name, const std::string& log_before) : kind(k) {
+    int ends[2] = {-1, -1};
+    if (kind == named_pipe) {
+      if (::mkfifo(name.c_str(), 0600) == 0) read_end = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } else if (kind == pipe_of_ours && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      read_end = ends[0];
+      write_end = ends[1];
+      ::fcntl(write_end, F_SETFL, 0);  // vx writes into it as into standard output
+    } else if (kind == log_of_ours) {
+      log = name.parent_path() / "build.log";
+      vx_test_support::Write_File(log, log_before);
+      write_end = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (read_end >= 0) ::fcntl(read_end, F_SETPIPE_SZ, 1 << 20);
+    if (write_end >= 0) std::filesystem::create_symlink("/dev/fd/" + std::to_string(write_end), name);
+  }
+  ~Model_Stream() {
+    if (read_end >= 0) ::close(read_end);
+    if (write_end >= 0) ::close(write_end);
+  }
+  bool ready() const { return kind == log_of_ours ? write_end >= 0 : read_end >= 0; }
+  // What it took, once the export has ended.
+  std::string got() {
+    if (kind == log_of_ours) return vx_test_support::Read_File(log);
+    if (write_end >= 0) ::close(write_end);
+    write_end = -1;
+    std::string taken;
+    char block[65536];
+    for (ssize_t n; (n = ::read(read_end, block, sizeof block)) > 0;) taken.append(block, static_cast<std::size_t>(n));
+    return taken;
+  }
+};
+
+// The MacBinary model (whose writer goes back to fill in the fork's
+// length) with the image it converts, into a stream: a named pipe, and a
+// pipe and a log of ours named through a link (/dev/fd/N, as /dev/stdout
+// is). The stream takes the whole model once the set is in place, and
+// nothing when the set fails: a folder at the image's name, every backup
+// name of the image taken (backups asked for), a file size limit that the
+// image meets (or, for the log, the model added to it): the log is then as
+// it was, and the folder holds what it held.
+TEST_F(DetailerExport, AStreamTakesTheMacBinaryModelOnlyOnceItsSetIsInPlace) {
+  vx_test_support::Write_File(dir / "noise.tga", vx_test_support::Noise_Targa(300));
+  image_surface("noise", "noise", file("noise.tga").c_str(), LX_MOD_COLOUR);
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.surfaces = {"noise"};
+  define_object("tri", m);
+  add_instance("tri", "tri");
+  std::vector<std::pair<const char*, void*>> options{{"add_macbin_header", on()},
+                                                     {"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}};
+  // The model a file of its own takes; a folder's name as long as each
+  // case's, as the map names the image by its whole path.
+  std::filesystem::create_directories(dir / "c-own");
+  ASSERT_EQ(export_detailer("c-own/p.det", options), 0);
+  const std::string own = read("c-own/p.det");
+  ASSERT_GT(own.size(), 100000u);
+  ASSERT_TRUE(std::filesystem::exists(dir / "c-own" / "noise.bmp"));
+  // The image (264 KB) meets the first; the model (162 KB) does not.
+  const rlim_t image_limit = 200 * 1024, log_limit = 320 * 1024;
+  ASSERT_LT(own.size(), image_limit);
+
+  enum class Failure { none, folder_at_image, backup_names_taken, file_limit };
+  const char* const failure_names[] = {"none", "a folder at the image's name", "every backup name taken",
+                                       "a file size limit"};
+  const char* const kind_names[] = {"a named pipe", "a pipe of ours", "a log of ours"};
+  int checked = 0;
+  for (const auto kind : {Model_Stream::named_pipe, Model_Stream::pipe_of_ours, Model_Stream::log_of_ours})
+    for (const Failure f : {Failure::none, Failure::folder_at_image, Failure::backup_names_taken, Failure::file_limit}) {
+      SCOPED_TRACE(std::string(kind_names[kind]) + ", " + failure_names[static_cast<int>(f)]);
+      const std::string folder = "c-" + std::to_string(kind) + "-" + std::to_string(static_cast<int>(f));
+      std::filesystem::create_directories(dir / folder);
+      if (f == Failure::folder_at_image) std::filesystem::create_directory(dir / folder / "noise.bmp");
+      if (f == Failure::backup_names_taken) {
+        vx_test_support::Write_File(dir / folder / "noise.bmp", "an earlier run's image\n");
+        vx_test_support::Take_Backup_Names(dir / folder, "noise.bmp");
+      }
+      const bool limited = f == Failure::file_limit;
+      const std::string log_before = limited ? std::string(log_limit - 64, 'l') : "earlier log\n";
+      Model_Stream stream(kind, dir / folder / "p.det", log_before);
+      ASSERT_TRUE(stream.ready()) << std::strerror(errno);
+      const std::map<std::string, std::string> before = vx_test_support::Held_In(dir / folder, {"build.log"});
+      LX_Forget_Run_Inputs();  // each export a run of its own
+      int status = -1;
+      {
+        std::optional<LX_Backup_When_Replaced> backups;
+        if (f == Failure::backup_names_taken) backups.emplace();
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        rlimit unlimited {};
+        ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        rlimit limit = unlimited;
+        limit.rlim_cur = kind == Model_Stream::log_of_ours ? log_limit : image_limit;
+        if (limited) {
+          ::sigaction(SIGXFSZ, &ignore, &previous);
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        status = export_detailer(folder + "/p.det", options);
+        if (limited) {
+          ::setrlimit(RLIMIT_FSIZE, &unlimited);
+          ::sigaction(SIGXFSZ, &previous, nullptr);
+        }
+      }
+      std::string got = stream.got();
+      if (f == Failure::none) {
+        EXPECT_EQ(status, 0);
+        std::string expected = own;
+        // The map's name, in the Macintosh form, names the folder.
+        for (std::size_t at = 0; (at = expected.find(":c-own:", at)) != std::string::npos; at += 7)
+          expected.replace(at + 1, 5, folder);
+        if (kind == Model_Stream::log_of_ours) expected = log_before + expected;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        ++checked;
+        continue;
+      }
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(got.size(), kind == Model_Stream::log_of_ours ? log_before.size() : 0u);
+      EXPECT_TRUE(kind != Model_Stream::log_of_ours || got == log_before) << "the log changed";
+      EXPECT_EQ(vx_test_support::Held_In(dir / folder, {"build.log"}), before);
+      ++checked;
+    }
+  EXPECT_EQ(checked, 12);
 }
 
 TEST(DetailerShortNames, CutLowerCasedAndSafe) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/support/scene_images.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -314,7 +315,8 @@ TEST_F(XofExport, TextureReferences) {
     xof.options.use_forward_slash_paths = c.forward;
     xof.options.binary_output = c.binary;
     std::string source;
-    EXPECT_EQ(LX_XOF_Texture_Reference(c.image.c_str(), &source), c.reference) << c.image;
+    EXPECT_EQ(LX_XOF_Texture_Reference(vx_test_support::As_Read(c.image.c_str()).c_str(), &source), c.reference)
+        << c.image;
     EXPECT_EQ(!source.empty(), c.converted) << c.image;
   }
   EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
@@ -328,7 +330,7 @@ TEST_F(XofExport, TextureReferences) {
   xof.options.convert_texture_images = 1;
   std::string target;
   std::string read_as;
-  LX_XOF_Texture_Reference("maps/Wood.TGA", &read_as, &target);
+  LX_XOF_Texture_Reference(vx_test_support::As_Read("maps/Wood.TGA").c_str(), &read_as, &target);
   EXPECT_EQ(target, "Wood.bmp");
   xof.texture_conversions.clear();
   LX_XOF_Add_Texture_Conversion(read_as, target);
@@ -342,7 +344,7 @@ TEST_F(XofExport, TextureReferences) {
   xof.options.texture_x_res = xof.options.texture_y_yres = 1;
   xof.options.convert_texture_images = 1;
   std::string source;
-  EXPECT_EQ(LX_XOF_Texture_Reference(stone.c_str(), &source), stone);
+  EXPECT_EQ(LX_XOF_Texture_Reference(vx_test_support::As_Read(stone.c_str()).c_str(), &source), stone);
   EXPECT_EQ(source, "") << "a BMP kept at its own size needs no conversion";
   xof.options = {};
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/support/scene_images.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/animation/key_resampling.h"
 #include "toolkit/export/exporter_entries.h"
@@ -490,10 +491,7 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
     remove_image_nodes();
     lw_export_state.output_directory = "out";
   };
-  auto as_read = [](const char* name) {
-    LX_Image_Node* n = find_image_node(name, 0, Lt_TYPE1);
-    return std::string(LX_Image_Source(n ? n : add_image_node(name, 0, Lt_TYPE1)));
-  };
+  auto as_read = [](const char* name) { return vx_test_support::As_Read(name); };
   lw_out = {};
   start();
   EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");

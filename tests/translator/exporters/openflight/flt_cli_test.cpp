@@ -162,7 +162,7 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
   r = vx_test_support::Run_Program("/usr/bin/convert", {"Wood.TGA", "elsewhere/x.jpg"}, dir.path);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string absolute = (dir / "elsewhere" / "x.jpg").string();
-  fs::copy_file(dir / "Wood.TGA", dir / "plank");
+  Write_File(dir / "plank", "no image by its bytes or its name\n");
   // Two surfaces on Wood.JPG, two images named wood.tga, an absolute path,
   // a name without an extension.
   const std::vector<std::string> maps = {"Wood.JPG", "Wood.JPG", "a/wood.tga", "b/wood.tga", absolute, "plank"};

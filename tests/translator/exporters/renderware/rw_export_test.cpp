@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/support/scene_images.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/scene/surface_record.h"
@@ -290,7 +291,7 @@ TEST_F(RwExport, ImagesAreMadeUnderDistinctNamesBesideTheFile) {
   rw.full_path = "out/t.rwx";
   LX_RW_Free_Txtr_List();
   // Each name as the scene hands it: an image node's, resolved where it was read.
-  auto as_read = [](const char* name) { return std::string(LX_Image_Source(add_image_node(name, 0, Lt_TYPE1))); };
+  auto as_read = [](const char* name) { return vx_test_support::As_Read(name); };
   EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps\\Wood.TIF").c_str()).target, "wood.bmp");
   EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("other\\wood.gif").c_str()).target, "wood2.bmp");
   EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("MAPS\\WOOD.TIF").c_str()).target, "wood.bmp") << "found again";

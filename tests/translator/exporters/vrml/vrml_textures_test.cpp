@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/support/scene_images.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
@@ -93,11 +94,13 @@ TEST_F(VRMLTextures, ReferenceNamesReachTheImageOrFollowTheURLPrefix) {
       {"/tex/brick.rgb", "maps", "maps/brick.rgb"},   {"c:\\maps\\sky.jpg", "c:\\maps\\", "c:/maps/sky.jpg"},
   };
   for (const Case& c : cases) {
-    // Each an export of its own: one export keeps one reference per file.
+    // Each an export of a scene of its own: one export keeps one reference
+    // per file, and a scene the first name it gives a file.
     context.references.clear();
+    remove_image_nodes();
     context.add_url_prefix = c.url != nullptr;
     context.url_string = c.url;
-    EXPECT_EQ(LX_VRML_Texture_Reference_Name(c.file, context), c.name) << c.file;
+    EXPECT_EQ(LX_VRML_Texture_Reference_Name(vx_test_support::As_Read(c.file).c_str(), context), c.name) << c.file;
   }
   EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
 }

@@ -3,7 +3,8 @@
 // materials that assimp writes, and of a box with a material, is said with
 // the byte it ends at and keeps the objects and materials read whole
 // before it, each object as lib3ds reads it from the whole file, and one
-// with none of them fails and leaves nothing; a chunk of an unknown kind
+// with no object fails and leaves nothing (a material library keeps its
+// materials); a chunk of an unknown kind
 // at every chunk boundary is passed over, and every object is kept as
 // lib3ds keeps it.
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ struct Chunk {
 // for a chunk of data alone.
 long children_after(const std::string& bytes, const Chunk& c) {
   switch (c.id) {
-    case 0x4D4D: case 0x3D3D: case 0xAFFF: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA050:
+    case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xAFFF: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA050:
     case 0x4100: case 0xB000: case 0xB002:
       return 0;
     case 0x4000:
@@ -148,6 +149,10 @@ class Tds_Cut : public import_io_test::Import_IO_Test {
                      chunk(0x2100, color_f(0.2f, 0.2f, 0.2f))));
     box = scene_file("box.3ds");
     ASSERT_EQ(box.theirs.size(), 1u);
+    // A material library of two materials.
+    Write_File(dir / "lib.mli", chunk(0x3DAA, material("Red", chunk(0xA020, color_24(255, 0, 0))) +
+                                                  material("Blue", chunk(0xA020, color_24(0, 0, 255)))));
+    library = scene_file("lib.mli");
   }
   Scene_File scene_file(const std::string& name) {
     Scene_File f;
@@ -188,13 +193,16 @@ class Tds_Cut : public import_io_test::Import_IO_Test {
   }
 
   vx_test_support::Scratch_Dir dir;
-  Scene_File two, box;
+  Scene_File two, box, library;
 };
 
+// A scene cut before its first whole object keeps nothing, the materials
+// read whole before the cut neither: an empty model is no part of the
+// scene. A material library keeps the materials read whole.
 TEST_F(Tds_Cut, EveryCutIsSaidAndKeepsWhatWasReadWhole) {
-  for (const Scene_File* f : {&two, &box})
-    import_io_test::every_cut(dir / "cut.3ds", f->bytes, 0, [&](std::size_t length) {
-      const int status = import("cut.3ds");
+  for (const Scene_File* f : {&two, &box, &library})
+    import_io_test::every_cut(dir / (f == &library ? "cut.mli" : "cut.3ds"), f->bytes, 0, [&](std::size_t length) {
+      const int status = import(f == &library ? "cut.mli" : "cut.3ds");
       const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
       if (length == f->bytes.size()) {
         EXPECT_EQ(status, 0);
@@ -207,7 +215,8 @@ TEST_F(Tds_Cut, EveryCutIsSaidAndKeepsWhatWasReadWhole) {
         EXPECT_TRUE(import_io_test::nothing_imported()) << length;
         return;
       }
-      const std::size_t objects = whole(*f, 0x4000, length), materials = whole(*f, 0xAFFF, length);
+      const std::size_t objects = whole(*f, 0x4000, length);
+      const std::size_t materials = f == &library || objects > 0 ? whole(*f, 0xAFFF, length) : 0;
       ASSERT_NE(cut, nullptr) << "cut at " << length;
       EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", inside "), std::string::npos)
           << cut->text;

@@ -301,10 +301,13 @@ TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
        "there are left out.\n"},
       {"bytes too few for another solid", binary_solid(cube()) + std::string(83, 'x'), {12},
        "83 bytes after the last solid were not read.\n"},
-      // The 100 bytes make a header whose count (a corner's zero) is 0: an
-      // empty solid, after which 16 bytes are left.
+      {"a count of 0 and bytes after a solid", binary_solid(cube()) + binary_solid({}, 0) + std::string(30, 'x'), {12},
+       "114 bytes after the last solid were not read.\n"},
+      // The 100 bytes would make a header whose count (a corner's zero) is
+      // 0, with 16 bytes after it: they are the two facets the count left
+      // out, all of them after the last solid.
       {"two facets after a solid of one", binary_solid(three, 1), {1},
-       "16 bytes after the last solid were not read.\n"},
+       "100 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
     fresh_scene();

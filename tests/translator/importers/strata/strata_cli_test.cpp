@@ -79,6 +79,23 @@ TEST_F(StrataProgram, ImageMapBecomesATiffBesideTheFile) {
   EXPECT_NE(mtl.find("robo17.tif"), std::string::npos) << mtl;
 }
 
+// The name made for an image map never replaces a file that stands there:
+// the next free number is taken, and the model names it; a second run
+// takes the image it made before as it stands, the very image.
+TEST_F(StrataProgram, AnImageMapTakesTheNextFreeNameAndKeepsWhatStandsThere) {
+  copy_fixture("strata", "robot.vis");
+  vx_test_support::Write_File(dir / "robo17.tif", "someone else's picture");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto r = vx({"-o=wave", "-od=out", "robot.vis"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(vx_test_support::Read_File(dir / "robo17.tif"), "someone else's picture");
+    EXPECT_NE(vx_test_support::Read_File(dir / "out" / "robot.mtl").find("robo18.tif"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "robo18.tif"));
+    EXPECT_FALSE(fs::exists(dir / "robo19.tif"));
+  }
+}
+
 TEST_F(StrataProgram, ConeWithTheWiderTopIsACylinderTurnedDown) {
   ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
   copy_fixture("strata", "cone.vis");

@@ -141,6 +141,20 @@ TEST_F(Wave_Program, BadIndicesDropFacesAndTheTranslationGoesOn) {
   EXPECT_EQ(faces, 2) << obj;
 }
 
+// A face too small for a normal of its coordinates gets the normal of its
+// sums scaled up, each product in double and each sum kept as a float: the
+// numbers every build writes, however it is optimised (the exact normal,
+// 1 2 -1 made unit, would be 0.408248 0.816497 -0.408248).
+TEST_F(Wave_Program, ATinyFaceHasTheNormalOfItsFloatSums) {
+  Write_File(dir / "tiny.obj",
+             "s 1\nv 100.0009765625 0.0 0.0009765625\nv 100.0009765625 0.00048828125 0.001953125\n"
+             "v 100.001953125 0.0 0.001953125\nf 1 2 3\n");
+  const Run_Result r = vx({"-o=wave", "-od=out", "tiny.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string obj = vx_test_support::Read_File(dir / "out/tiny.obj");
+  EXPECT_NE(obj.find("\nvn  0.406159 0.818578 -0.406159 \n"), std::string::npos) << obj;
+}
+
 // Material names with blanks or letters above ASCII (Latin-1 or UTF-8):
 // each triangle keeps its own material's colour, through OBJ (the names
 // keep those letters there, blanks become '_') and through a .bdf, where
