@@ -171,6 +171,10 @@ int N_tessur(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int l
 int N_tesesu(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
              const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
              double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem);
+// True when trim loops (one curve each) would be taken as they stand by the
+// most forgiving of the tessellation's tries at its default deviation: each
+// closes and, pressed onto the domain, none crosses itself or another.
+bool N_trim_loops_usable(const NL_Surface* sur, NL_Curve* const* loops, int count);
 int N_tesbat(const int* triangles, int last_triangle, int last_vertex, int** first, int** second, int** third,
              int* out_last_triangle, NL_Memory* mem);
 int N_tesptc(const NL_Surface* sur, const NL_Curve* cur, double epc, double** u, double** v, int* last,

@@ -14,6 +14,7 @@
 
 #include "toolkit/nurbs/nlib_internal.h"
 #include "toolkit/nurbs/surface_eval.h"
+#include "toolkit/nurbs/trim_loops.h"
 
 using namespace nlib;
 
@@ -31,221 +32,12 @@ std::size_t uv_hash(double u, double v) {
   return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 16);
 }
 
-using UV = std::array<double, 2>;
-
-// Budgets: refinement of a trim curve, grid lines per direction, triangles,
-// segment pairs of the crossing test. Passing one fails the tessellation.
-constexpr std::size_t kMaxLoopPoints = std::size_t{1} << 17;
+// Budgets: grid lines per direction, triangles. Passing one fails the
+// tessellation.
 constexpr int kMaxGridLines = 20'000;
 constexpr std::size_t kMaxTriangles = 40'000'000;
-constexpr double kMaxPairChecks = 4e8;
-constexpr int kMaxDepth = 20;
 
 const char* const kRoutine = "N_TESSUR";
-
-struct Flattener {
-  const NL_Surface& sur;
-  double epc;
-  std::size_t budget = kMaxLoopPoints;  // of all the points it makes
-  std::size_t made = 0;
-  bool exhausted = false;
-
-  void uv_of(const Spline& c, double t, UV& out) const {
-    double h[4];
-    eval(c, t, h);
-    const double w = h[3] != 0.0 ? h[3] : 1.0;
-    out = {h[0] / w, h[1] / w};
-  }
-
-  void xyz_of(const UV& q, double* out) const {
-    SurfacePoint sp;
-    if (surface_point(sur, q[0], q[1], 0, &sp)) {
-      out[0] = sp.S[0], out[1] = sp.S[1], out[2] = sp.S[2];
-    } else {
-      out[0] = out[1] = out[2] = 0.0;
-    }
-  }
-
-  // Appends points after a (exclusive) up to b (inclusive).
-  void split(const Spline& c, double ta, const UV& a, const double* xa, double tb, const UV& b, const double* xb,
-             int depth, std::vector<UV>& out) {
-    if (exhausted) return;
-    const double tm = 0.5 * (ta + tb);
-    UV m;
-    uv_of(c, tm, m);
-    double xm[3];
-    xyz_of(m, xm);
-    double dev = 0.0;
-    for (int d = 0; d < 3; ++d) dev = std::max(dev, std::fabs(xm[d] - 0.5 * (xa[d] + xb[d])));
-    if (depth < kMaxDepth && dev > epc) {
-      split(c, ta, a, xa, tm, m, xm, depth + 1, out);
-      split(c, tm, m, xm, tb, b, xb, depth + 1, out);
-      return;
-    }
-    if (made >= budget) {
-      exhausted = true;
-      return;
-    }
-    out.push_back(b);
-    ++made;
-  }
-
-  bool flatten(const NL_Curve& cur, std::vector<UV>& out) {
-    if (!curve_ok(&cur)) return false;
-    Marks mk;
-    const Spline c = from_curve(cur, &mk);
-    const double lo = c.lo(), hi = c.hi();
-    UV a;
-    uv_of(c, lo, a);
-    double xa[3];
-    xyz_of(a, xa);
-    out.push_back(a);
-    ++made;
-    for (int k = c.p; k <= c.last(); ++k) {
-      const double t0 = std::max(c.U[k], lo), t1 = std::min(c.U[k + 1], hi);
-      if (!(t1 > t0)) continue;
-      // A few pieces per span first, so that a closed span is not taken
-      // for a chord.
-      constexpr int kStart = 4;
-      double tp = t0;
-      for (int i = 1; i <= kStart; ++i) {
-        const double tn = i == kStart ? t1 : t0 + (t1 - t0) * i / kStart;
-        UV b;
-        uv_of(c, tn, b);
-        double xb[3];
-        xyz_of(b, xb);
-        split(c, tp, a, xa, tn, b, xb, 0, out);
-        a = b;
-        std::copy(xb, xb + 3, xa);
-        tp = tn;
-      }
-    }
-    return !exhausted;
-  }
-};
-
-double dist(const UV& a, const UV& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-
-// Repeated points of a closed loop add nothing.
-void drop_repeats(std::vector<UV>& loop) {
-  loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
-  while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
-}
-
-// Appends a piece to the loop, taken backwards when its end, not its
-// start, meets the loop's end; false when neither meets it.
-bool append_piece(std::vector<UV>& loop, std::vector<UV> piece, double gap_tol) {
-  if (!loop.empty()) {
-    if (dist(loop.back(), piece.front()) > gap_tol && dist(loop.back(), piece.back()) <= gap_tol)
-      std::reverse(piece.begin(), piece.end());
-    if (dist(loop.back(), piece.front()) > gap_tol) return false;
-    loop.pop_back();
-  }
-  loop.insert(loop.end(), piece.begin(), piece.end());
-  return true;
-}
-
-// The pieces in the order given.
-bool chain_in_order(const std::vector<std::vector<UV>>& pieces, double gap_tol, std::vector<UV>& loop) {
-  loop.clear();
-  for (const auto& piece : pieces)
-    if (!append_piece(loop, piece, gap_tol)) return false;
-  return true;
-}
-
-// The pieces of a loop that lists them out of chain order, chained by
-// their ends.
-bool chain_by_ends(const std::vector<std::vector<UV>>& pieces, double gap_tol, std::vector<UV>& loop) {
-  loop.clear();
-  std::vector<NL_Chain_Ends> ends;
-  for (const auto& piece : pieces) {
-    if (piece.empty()) return false;
-    ends.push_back({{{piece.front()[0], piece.front()[1]}, {piece.back()[0], piece.back()[1]}}});
-  }
-  std::vector<NL_Chain_Link> order;
-  if (!N_chain_by_ends(ends, gap_tol, &order)) return false;
-  for (const NL_Chain_Link& link : order) {
-    std::vector<UV> piece = pieces[static_cast<std::size_t>(link.piece)];
-    if (link.reversed) std::reverse(piece.begin(), piece.end());
-    if (!append_piece(loop, std::move(piece), gap_tol)) return false;
-  }
-  return true;
-}
-
-// One closed loop from a chain of curves. Gaps up to gap_tol are closed.
-// Curves given backwards are turned, and a loop whose curves meet end to
-// end in another order than listed is chained by their ends.
-bool build_loop(Flattener& fl, NL_Curve* const* curves, int last, double gap_tol, std::vector<UV>& loop) {
-  if (!curves || last < 0) return false;
-  std::vector<std::vector<UV>> pieces(static_cast<std::size_t>(last) + 1);
-  for (int i = 0; i <= last; ++i)
-    if (!curves[i] || !fl.flatten(*curves[i], pieces[static_cast<std::size_t>(i)])) return false;
-  auto closed = [&] { return loop.size() >= 3 && dist(loop.front(), loop.back()) <= gap_tol; };
-  if (!(chain_in_order(pieces, gap_tol, loop) && closed()) && !(chain_by_ends(pieces, gap_tol, loop) && closed()))
-    return false;
-  loop.pop_back();
-  drop_repeats(loop);
-  return loop.size() >= 3;
-}
-
-struct Segment {
-  UV a, b;
-  int loop, index;
-};
-
-// True when two segments of the loops cross or touch, other than at the
-// point that two neighbours of one loop share.
-bool loops_cross(const std::vector<std::vector<UV>>& loops) {
-  std::vector<Segment> segs;
-  for (int l = 0; l < static_cast<int>(loops.size()); ++l) {
-    const auto& L = loops[l];
-    for (int i = 0; i < static_cast<int>(L.size()); ++i) segs.push_back({L[i], L[(i + 1) % L.size()], l, i});
-  }
-  std::sort(segs.begin(), segs.end(), [](const Segment& x, const Segment& y) {
-    return std::min(x.a[0], x.b[0]) < std::min(y.a[0], y.b[0]);
-  });
-  auto orient = [](const UV& a, const UV& b, const UV& c) {
-    const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-    return (v > 0) - (v < 0);
-  };
-  auto on = [](const UV& a, const UV& b, const UV& c) {
-    return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1] &&
-           c[1] <= std::max(a[1], b[1]);
-  };
-  double checks = 0;
-  for (std::size_t i = 0; i < segs.size(); ++i) {
-    const Segment& s = segs[i];
-    const double sx = std::max(s.a[0], s.b[0]);
-    for (std::size_t j = i + 1; j < segs.size(); ++j) {
-      const Segment& t = segs[j];
-      if (std::min(t.a[0], t.b[0]) > sx) break;
-      if (++checks > kMaxPairChecks) return true;
-      if (std::max(std::min(s.a[1], s.b[1]), std::min(t.a[1], t.b[1])) >
-          std::min(std::max(s.a[1], s.b[1]), std::max(t.a[1], t.b[1])))
-        continue;
-      if (s.loop == t.loop) {
-        const int n = static_cast<int>(loops[s.loop].size());
-        const int d = std::abs(s.index - t.index);
-        if (d == 1 || d == n - 1) {
-          // Neighbours share one end; they cross only when they fold back.
-          const UV& shared = (s.index + 1) % n == t.index ? s.b : s.a;
-          const UV& p = shared == s.a ? s.b : s.a;
-          const UV& q = shared == t.a ? t.b : t.a;
-          if (orient(shared, p, q) == 0 && (q[0] - shared[0]) * (p[0] - shared[0]) + (q[1] - shared[1]) * (p[1] - shared[1]) > 0)
-            return true;
-          continue;
-        }
-      }
-      const int o1 = orient(s.a, s.b, t.a), o2 = orient(s.a, s.b, t.b);
-      const int o3 = orient(t.a, t.b, s.a), o4 = orient(t.a, t.b, s.b);
-      if (o1 * o2 < 0 && o3 * o4 < 0) return true;
-      if ((o1 == 0 && on(s.a, s.b, t.a)) || (o2 == 0 && on(s.a, s.b, t.b)) || (o3 == 0 && on(t.a, t.b, s.a)) ||
-          (o4 == 0 && on(t.a, t.b, s.b)))
-        return true;
-    }
-  }
-  return false;
-}
 
 // Grid lines over [lo, hi] in one direction: per knot span, as many as the
 // second-derivative bound m[k] asks for with step limit h = sqrt(8 e / m).
@@ -416,6 +208,30 @@ struct Mesher {
   }
 };
 
+// A loop built and pressed onto the domain: one that runs a little past it
+// (a trim curve on a surface of revolution off the kit's quarter-turn
+// knots) is pressed onto its edge; the points that then repeat add nothing.
+bool add_pressed_loop(Flattener& fl, NL_Curve* const* curves, int last, double gap_tol,
+                      std::vector<std::vector<UV>>& loops) {
+  std::vector<UV> loop;
+  if (!build_loop(fl, curves, last, gap_tol, loop)) return false;
+  const NL_Surface& s = fl.sur;
+  for (UV& q : loop) q = {std::clamp(q[0], s.U[s.p], s.U[s.n + 1]), std::clamp(q[1], s.V[s.q], s.V[s.m + 1])};
+  drop_repeats(loop);
+  if (loop.size() < 3) return false;
+  loops.push_back(std::move(loop));
+  return true;
+}
+
+// The deviation of a trim curve's image the tessellation allows by
+// default: a thousandth of the surface's largest extent.
+double default_curve_deviation(const NL_Surface& sur) {
+  double b[6];
+  if (N_surbox(&sur, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5])) return 1e-4;
+  const double extent = std::max({b[1] - b[0], b[3] - b[2], b[5] - b[4]});
+  return std::isfinite(extent) ? std::max(1e-3 * extent, 1e-4) : 1e-4;
+}
+
 struct Request {
   const NL_Surface* sur;
   NL_Curve*** outer;
@@ -475,18 +291,7 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
   }
   Flattener fl{*sur, rq.epc};
   std::vector<std::vector<UV>> loops;
-  auto add_loop = [&](NL_Curve* const* curves, int last) {
-    std::vector<UV> loop;
-    if (!build_loop(fl, curves, last, gap_tol, loop)) return false;
-    // A loop that runs a little past the domain (a trim curve on a surface
-    // of revolution off the kit's quarter-turn knots) is pressed onto its
-    // edge; the points that then repeat add nothing.
-    for (UV& q : loop) q = {std::clamp(q[0], u0, u1), std::clamp(q[1], v0, v1)};
-    drop_repeats(loop);
-    if (loop.size() < 3) return false;
-    loops.push_back(std::move(loop));
-    return true;
-  };
+  auto add_loop = [&](NL_Curve* const* curves, int last) { return add_pressed_loop(fl, curves, last, gap_tol, loops); };
   bool any_outer = false;
   for (int k = 0; k <= rq.last_outer; ++k) {
     if (!rq.outer || !rq.outer_counts) return fail(kRoutine, NL_ERR_INPUT);
@@ -648,4 +453,17 @@ int N_tesptc(const NL_Surface* sur, const NL_Curve* cur, double epc, double** u,
   for (int i = 0; i <= n; ++i) U[i] = pts[i][0], V[i] = pts[i][1];
   *u = U, *v = V, *last = n;
   return 0;
+}
+
+bool N_trim_loops_usable(const NL_Surface* sur, NL_Curve* const* loops, int count) {
+  if (!surface_ok(sur) || !loops || count < 1) return false;
+  const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
+  const double epc = default_curve_deviation(*sur);
+  // The most forgiving of the tessellation's tries.
+  const double gap_tol = std::max({1e-9, epc, 1e-3 * std::max(u1 - u0, v1 - v0)});
+  Flattener fl{*sur, epc};
+  std::vector<std::vector<UV>> pressed;
+  for (int i = 0; i < count; ++i)
+    if (!loops[i] || !add_pressed_loop(fl, &loops[i], 0, gap_tol, pressed)) return false;
+  return !loops_cross(pressed);
 }

@@ -1,6 +1,7 @@
 // Normals against numpy, and the trimmed tessellation: areas against the
 // exact value and gmsh's mesh, chordal deviation, repeatability, and the
 // loops it must refuse.
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -231,6 +232,101 @@ TEST(Tessellation, ALoopListedOutOfChainOrderIsChainedByItsEnds) {
   }
 }
 
+// The area inside a closed outline of points (counter-clockwise positive).
+double outline_area(const std::vector<std::array<double, 2>>& q) {
+  double a = 0;
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const auto& p = q[i];
+    const auto& n = q[(i + 1) % q.size()];
+    a += p[0] * n[1] - n[0] * p[1];
+  }
+  return a / 2;
+}
+
+// A loop that touches itself at a point (a corner of it lying on another of
+// its curves, as where a box's corner lies on the edge of the disc it cuts)
+// is drawn as the trim says, whether its curves come one by one or as one
+// polyline, and whether the corner lies on a line or an arc that the
+// flattening cuts short of it; so is one whose corner comes a hair short
+// of the arc. A loop that crosses itself through one point is refused.
+TEST(Tessellation, ALoopThatTouchesItselfAtAPointIsDrawn) {
+  Memory mem;
+  NL_Surface flat;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
+  using Q = std::array<double, 2>;
+  // Lobes that meet where (0.5, 0) lies on the bottom line.
+  const std::vector<Q> lobes = {{0, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0.3, 0.5}, {0.5, 0}, {0, 0.5}};
+  // Two triangles through (0.5, 0.5), the second way across the first.
+  const std::vector<Q> crossing = {{0.5, 0.5}, {1, 1}, {1, 0}, {0.5, 0.5}, {0, 1}, {0, 0}};
+  auto lines_of = [&](const std::vector<Q>& q) {
+    std::vector<NL_Curve*> out;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      const Q& a = q[i];
+      const Q& b = q[(i + 1) % q.size()];
+      out.push_back(new (S_getcus(&mem)) NL_Curve(uv_line(&mem, a[0], a[1], b[0], b[1])));
+    }
+    return out;
+  };
+  auto polyline_of = [&](const std::vector<Q>& q) {
+    std::vector<NL_Point3> pts;
+    for (const Q& a : q) pts.push_back({a[0], a[1], NL_NOZ});
+    pts.push_back(pts.front());
+    NL_Curve* c = S_getcus(&mem);
+    EXPECT_EQ(N_igs106(static_cast<int>(pts.size()) - 1, pts.data(), 2, c, &mem), 0);
+    return std::vector<NL_Curve*>{c};
+  };
+  // A disc of radius 0.4 less a box whose corner lies on its edge (or a
+  // little inside): its arc from 77 degrees round to 11, lines in to the
+  // corner at 80.3 degrees, and a chord from there back to the arc's start.
+  auto disc_less_box = [&](double corner_radius, std::vector<Q>* outline) {
+    const double pi = std::numbers::pi, a0 = 77 * pi / 180, a1 = 371 * pi / 180, at = 80.3 * pi / 180;
+    const Q start{0.5 + 0.4 * std::cos(a0), 0.5 + 0.4 * std::sin(a0)}, end{0.5 + 0.4 * std::cos(a1), 0.5 + 0.4 * std::sin(a1)};
+    const Q corner{0.5 + corner_radius * std::cos(at), 0.5 + corner_radius * std::sin(at)};
+    NL_Curve* arc = S_getcus(&mem);
+    EXPECT_EQ(N_igs100(0, 0.5, 0.5, start[0], start[1], end[0], end[1], 2, 0, arc, &mem), 0);
+    for (int i = 0; i <= arc->n; ++i) arc->Pw[i].z = NL_NOZ;
+    const std::vector<Q> inside = {end, {0.75, 0.45}, {0.55, 0.5}, corner, start};
+    std::vector<NL_Curve*> out{arc};
+    for (std::size_t i = 0; i + 1 < inside.size(); ++i)
+      out.push_back(new (S_getcus(&mem)) NL_Curve(uv_line(&mem, inside[i][0], inside[i][1], inside[i + 1][0], inside[i + 1][1])));
+    outline->clear();
+    for (int k = 0; k < 100000; ++k) {
+      const double t = a0 + (a1 - a0) * k / 100000;
+      outline->push_back({0.5 + 0.4 * std::cos(t), 0.5 + 0.4 * std::sin(t)});
+    }
+    outline->insert(outline->end(), inside.begin(), inside.end() - 1);
+    return out;
+  };
+  std::vector<Q> on_edge, short_of_edge;
+  const struct {
+    const char* what;
+    std::vector<NL_Curve*> curves;
+    double area;  // 0: refused
+  } cases[] = {{"lines", lines_of(lobes), outline_area(lobes)},
+               {"one polyline", polyline_of(lobes), outline_area(lobes)},
+               {"a corner on an arc", disc_less_box(0.4, &on_edge), outline_area(on_edge)},
+               {"a corner a hair short of an arc", disc_less_box(0.3995, &short_of_edge), outline_area(short_of_edge)},
+               {"crossing through a point", lines_of(crossing), 0},
+               {"crossing through a point, one polyline", polyline_of(crossing), 0}};
+  for (const auto& c : cases) {
+    Loops loops(&mem, c.curves[0], {});
+    loops.outer[0] = S_getcua(static_cast<int>(c.curves.size()) - 1, &mem);
+    for (std::size_t k = 0; k < c.curves.size(); ++k) loops.outer[0][k] = c.curves[k];
+    loops.outer_counts[0] = static_cast<int>(c.curves.size()) - 1;
+    const Mesh m = tessellate(flat, loops, 0.001, 0.01, &mem);
+    const Mesh lenient = tessellate(flat, loops, 0.001, 0.01, &mem, true);
+    if (c.area == 0) {
+      EXPECT_NE(m.result, 0) << c.what;
+      EXPECT_NE(lenient.result, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(m.result, 0) << c.what << ": " << last_error();
+    EXPECT_NEAR(uv_area(m), c.area, 0.005 * c.area) << c.what;
+    ASSERT_EQ(lenient.result, 0) << c.what << ": " << last_error();
+    EXPECT_NEAR(uv_area(lenient), c.area, 0.005 * c.area) << c.what;
+  }
+}
+
 TEST(Tessellation, TrimmedHillFollowsItsToleranceAndGmsh) {
   Memory mem;
   const NL_Surface s = hill(&mem);
@@ -321,6 +417,37 @@ TEST(Tessellation, LoopsItRefuses) {
   const Mesh m = tessellate(flat, loops, 0.01, 0.01, &mem, true);
   ASSERT_EQ(m.result, 0) << last_error();
   EXPECT_NEAR(uv_area(m), 1 - std::numbers::pi / 16, 0.01);
+}
+
+// Whether loops would be taken as they stand, asked before any
+// tessellation: as the most forgiving try takes them.
+TEST(Tessellation, TrimLoopsAreUsableAsTheTessellationTakesThem) {
+  Memory mem;
+  NL_Surface flat;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
+  NL_Curve box = rectangle(&mem, 0, 1, 0, 1);
+  NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25), open_arc = circle(&mem, 0.5, 0.5, 0.25, 0.8),
+           nearly_shut = circle(&mem, 0.5, 0.5, 0.25, 0.9999), across = circle(&mem, 0.9, 0.5, 0.25);
+  const NL_Point3 eight[] = {{0.2, 0.2, NL_NOZ}, {0.8, 0.8, NL_NOZ}, {0.8, 0.2, NL_NOZ}, {0.2, 0.8, NL_NOZ},
+                             {0.2, 0.2, NL_NOZ}};
+  const NL_Point3 lobes[] = {{0, 0, NL_NOZ},     {1, 0, NL_NOZ},   {1, 1, NL_NOZ},   {0.5, 1, NL_NOZ},
+                             {0.3, 0.5, NL_NOZ}, {0.5, 0, NL_NOZ}, {0, 0.5, NL_NOZ}, {0, 0, NL_NOZ}};
+  NL_Curve figure, touching;
+  ASSERT_EQ(N_igs106(4, eight, 2, &figure, &mem), 0);
+  ASSERT_EQ(N_igs106(7, lobes, 2, &touching, &mem), 0);
+  const struct {
+    const char* what;
+    std::vector<NL_Curve*> loops;
+    bool usable;
+  } cases[] = {{"a square and a hole", {&box, &hole}, true},
+               {"a gap the forgiving try closes", {&box, &nearly_shut}, true},
+               {"a loop touching itself at a point", {&touching}, true},
+               {"an open loop", {&box, &open_arc}, false},
+               {"a figure eight", {&figure}, false},
+               {"a hole across the boundary", {&box, &across}, false},
+               {"no loop", {nullptr}, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(N_trim_loops_usable(&flat, c.loops.data(), static_cast<int>(c.loops.size())), c.usable) << c.what;
 }
 
 TEST(Tessellation, UntrimmedPatchCoversItsDomain) {
