@@ -165,6 +165,21 @@ bool N_surface_collapses(const NL_Surface* sur, const double from[2], const doub
 // edges at the two ends of its range there are one curve in space, so that
 // a whole period (the range) in (u, v) moves nothing there.
 bool N_surface_closed(const NL_Surface* sur, int direction);
+// The (u, v) of the point of a surface nearest p: Newton's iteration on the
+// distance from *u, *v, or from the nearest points of a grid over the
+// surface when either is not a number; (u, v) stay in the domain. How far
+// that point lies from p goes to *distance (may be null).
+int N_surinv(const NL_Surface* sur, const NL_Point3* p, double* u, double* v, double* distance);
+// The trim loop in (u, v) of a closed curve in space that lies on the
+// surface (within a hundredth of its size): points of the curve taken onto
+// it, the parameter kept continuous along the curve, across the seam of a
+// surface that meets itself, and along the edge where it collapses (a pole)
+// where the curve passes there, by the whole periods that leave the loop
+// within one period and not crossing itself. Moved by whole periods to
+// start at the domain's low end or just past it (it may run past the high
+// end: a closed surface taken from another point of its period holds it).
+// One curve of degree 1 in parameter space.
+int N_surloop(const NL_Surface* sur, const NL_Curve* space, NL_Curve* out, NL_Memory* mem);
 int N_tessur(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
              const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
              double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem);
@@ -173,7 +188,9 @@ int N_tesesu(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int l
              double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem);
 // True when trim loops (one curve each) would be taken as they stand by the
 // most forgiving of the tessellation's tries at its default deviation: each
-// closes and, pressed onto the domain, none crosses itself or another.
+// lies in the domain (within a hundredth of its extent: pressing one that
+// runs further past it would change its shape), closes and, pressed
+// onto the domain, none crosses itself or another.
 bool N_trim_loops_usable(const NL_Surface* sur, NL_Curve* const* loops, int count);
 int N_tesbat(const int* triangles, int last_triangle, int last_vertex, int** first, int** second, int** third,
              int* out_last_triangle, NL_Memory* mem);

@@ -463,7 +463,13 @@ bool N_trim_loops_usable(const NL_Surface* sur, NL_Curve* const* loops, int coun
   const double gap_tol = std::max({1e-9, epc, 1e-3 * std::max(u1 - u0, v1 - v0)});
   Flattener fl{*sur, epc};
   std::vector<std::vector<UV>> pressed;
-  for (int i = 0; i < count; ++i)
-    if (!loops[i] || !add_pressed_loop(fl, &loops[i], 0, gap_tol, pressed)) return false;
+  const double past[2] = {1e-2 * (u1 - u0), 1e-2 * (v1 - v0)};
+  for (int i = 0; i < count; ++i) {
+    std::vector<UV> points;
+    if (!loops[i] || !fl.flatten(*loops[i], points)) return false;
+    for (const UV& q : points)
+      if (q[0] < u0 - past[0] || q[0] > u1 + past[0] || q[1] < v0 - past[1] || q[1] > v1 + past[1]) return false;
+    if (!add_pressed_loop(fl, &loops[i], 0, gap_tol, pressed)) return false;
+  }
   return !loops_cross(pressed);
 }

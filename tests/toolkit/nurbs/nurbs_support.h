@@ -1,5 +1,6 @@
 // Shared by the NURBS kit's tests: a work memory per test, curves and
-// surfaces from plain values, and the scipy/numpy/gmsh reference script.
+// surfaces from plain values, the loop arrays and meshes of the trimmed
+// tessellation, and the scipy/numpy/gmsh reference script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -119,6 +120,60 @@ inline std::vector<double> oracle(const std::string& command, const std::string&
   while (in >> v) out.push_back(v);
   if (out.empty()) ADD_FAILURE() << "the reference script did not run (python3-scipy, python3-gmsh): " << text;
   return out;
+}
+
+// The kit's loop arrays for one outer loop and its holes (one curve each).
+struct Loops {
+  NL_Curve*** outer;
+  NL_Curve**** inner;
+  int* outer_counts;
+  int* inner_counts;
+  int** inner_curve_counts;
+  Loops(NL_Memory* mem, NL_Curve* boundary, const std::vector<NL_Curve*>& holes) {
+    outer = S_getcub(0, mem);
+    outer[0] = S_getcua(0, mem);
+    outer[0][0] = boundary;
+    outer_counts = S_geti1d(0, mem);
+    outer_counts[0] = 0;
+    inner = S_getcuc(0, mem);
+    inner_counts = S_geti1d(0, mem);
+    inner_counts[0] = static_cast<int>(holes.size()) - 1;
+    inner_curve_counts = S_geti1p(0, mem);
+    if (holes.empty()) return;
+    inner[0] = S_getcub(static_cast<int>(holes.size()) - 1, mem);
+    inner_curve_counts[0] = S_geti1d(static_cast<int>(holes.size()) - 1, mem);
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      inner[0][h] = S_getcua(0, mem);
+      inner[0][h][0] = holes[h];
+      inner_curve_counts[0][h] = 0;
+    }
+  }
+};
+
+struct Mesh {
+  double* u = nullptr;
+  double* v = nullptr;
+  int last_vertex = -1;
+  int* tri = nullptr;
+  int last_tri = -1;
+  int result = -1;
+};
+
+inline Mesh tessellate(const NL_Surface& s, Loops& L, double epc, double eps, NL_Memory* mem, bool fallback = false) {
+  Mesh m;
+  auto* fn = fallback ? N_tesesu : N_tessur;
+  m.result = fn(&s, L.outer, L.inner, 0, L.outer_counts, L.inner_counts, L.inner_curve_counts, epc, eps, 1e-9, &m.u,
+                &m.v, &m.last_vertex, &m.tri, &m.last_tri, mem);
+  return m;
+}
+
+inline double uv_area(const Mesh& m) {
+  double area = 0;
+  for (int t = 0; t <= m.last_tri; ++t) {
+    const int a = m.tri[3 * t], b = m.tri[3 * t + 1], c = m.tri[3 * t + 2];
+    area += 0.5 * ((m.u[b] - m.u[a]) * (m.v[c] - m.v[a]) - (m.v[b] - m.v[a]) * (m.u[c] - m.u[a]));
+  }
+  return area;
 }
 
 }  // namespace nurbs_test

@@ -13,34 +13,6 @@ using namespace nurbs_test;
 
 namespace {
 
-// The kit's loop arrays for one outer loop and its holes (one curve each).
-struct Loops {
-  NL_Curve*** outer;
-  NL_Curve**** inner;
-  int* outer_counts;
-  int* inner_counts;
-  int** inner_curve_counts;
-  Loops(NL_Memory* mem, NL_Curve* boundary, const std::vector<NL_Curve*>& holes) {
-    outer = S_getcub(0, mem);
-    outer[0] = S_getcua(0, mem);
-    outer[0][0] = boundary;
-    outer_counts = S_geti1d(0, mem);
-    outer_counts[0] = 0;
-    inner = S_getcuc(0, mem);
-    inner_counts = S_geti1d(0, mem);
-    inner_counts[0] = static_cast<int>(holes.size()) - 1;
-    inner_curve_counts = S_geti1p(0, mem);
-    if (holes.empty()) return;
-    inner[0] = S_getcub(static_cast<int>(holes.size()) - 1, mem);
-    inner_curve_counts[0] = S_geti1d(static_cast<int>(holes.size()) - 1, mem);
-    for (std::size_t h = 0; h < holes.size(); ++h) {
-      inner[0][h] = S_getcua(0, mem);
-      inner[0][h][0] = holes[h];
-      inner_curve_counts[0][h] = 0;
-    }
-  }
-};
-
 // The automatic rectangle of a range, built as the patch code builds it.
 NL_Curve rectangle(NL_Memory* mem, double u0, double u1, double v0, double v1) {
   const NL_Point3 pts[] = {{u0, v0, NL_NOZ}, {u1, v0, NL_NOZ}, {u1, v1, NL_NOZ}, {u0, v1, NL_NOZ}, {u0, v0, NL_NOZ}};
@@ -72,33 +44,6 @@ NL_Surface hill(NL_Memory* mem) {
   EXPECT_EQ(N_igs128(3, 3, 3, 3, knots, knots, W, P, range, range, &s, mem), 0);
   return s;
 }
-
-struct Mesh {
-  double* u = nullptr;
-  double* v = nullptr;
-  int last_vertex = -1;
-  int* tri = nullptr;
-  int last_tri = -1;
-  int result = -1;
-};
-
-Mesh tessellate(const NL_Surface& s, Loops& L, double epc, double eps, NL_Memory* mem, bool fallback = false) {
-  Mesh m;
-  auto* fn = fallback ? N_tesesu : N_tessur;
-  m.result = fn(&s, L.outer, L.inner, 0, L.outer_counts, L.inner_counts, L.inner_curve_counts, epc, eps, 1e-9, &m.u,
-                &m.v, &m.last_vertex, &m.tri, &m.last_tri, mem);
-  return m;
-}
-
-double uv_area(const Mesh& m) {
-  double area = 0;
-  for (int t = 0; t <= m.last_tri; ++t) {
-    const int a = m.tri[3 * t], b = m.tri[3 * t + 1], c = m.tri[3 * t + 2];
-    area += 0.5 * ((m.u[b] - m.u[a]) * (m.v[c] - m.v[a]) - (m.v[b] - m.v[a]) * (m.u[c] - m.u[a]));
-  }
-  return area;
-}
-
 
 TEST(Tessellation, NormalsAndDerivativesEqualNumpy) {
   Memory mem;
@@ -425,7 +370,8 @@ TEST(Tessellation, TrimLoopsAreUsableAsTheTessellationTakesThem) {
   Memory mem;
   NL_Surface flat;
   ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
-  NL_Curve box = rectangle(&mem, 0, 1, 0, 1);
+  NL_Curve box = rectangle(&mem, 0, 1, 0, 1), a_little_past = rectangle(&mem, -0.005, 1, 0, 1.005),
+           far_past = rectangle(&mem, -0.1, 1, 0, 1);
   NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25), open_arc = circle(&mem, 0.5, 0.5, 0.25, 0.8),
            nearly_shut = circle(&mem, 0.5, 0.5, 0.25, 0.9999), across = circle(&mem, 0.9, 0.5, 0.25);
   const NL_Point3 eight[] = {{0.2, 0.2, NL_NOZ}, {0.8, 0.8, NL_NOZ}, {0.8, 0.2, NL_NOZ}, {0.2, 0.8, NL_NOZ},
@@ -445,6 +391,8 @@ TEST(Tessellation, TrimLoopsAreUsableAsTheTessellationTakesThem) {
                {"an open loop", {&box, &open_arc}, false},
                {"a figure eight", {&figure}, false},
                {"a hole across the boundary", {&box, &across}, false},
+               {"a loop a little past the domain, pressed onto it", {&a_little_past}, true},
+               {"a loop far past the domain, whose shape pressing would change", {&far_past}, false},
                {"no loop", {nullptr}, false}};
   for (const auto& c : cases)
     EXPECT_EQ(N_trim_loops_usable(&flat, c.loops.data(), static_cast<int>(c.loops.size())), c.usable) << c.what;

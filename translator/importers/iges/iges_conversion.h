@@ -59,12 +59,25 @@ inline void iges_set_coordinate(NL_HPoint& h, int axis, double value) {
   (axis ? h.y : h.x) = value * iges_weight_of(h);
 }
 
+// Where a trim loop came from: its 142 entry, when that has a curve in
+// (u, v), whose model-space curve stands in for a loop that does not
+// convert, close or keep clear of itself; and a failure of its composite
+// curve not yet said (the kit's routine and code; null for none), said
+// when the model-space curve cannot stand in.
+struct Iges_Loop_Source {
+  std::int32_t curve_on_surface = 0;
+  const char* unsaid = nullptr;
+  int code = 0;
+};
+
 // What a trimmed surface hands the builder of its base surface: the kit
-// curves of its loops, in the base surface's (u, v), and the base surface's
-// own entry (a directory index, -1 for none), whose matrices place the patch
-// before the trimmed surface's do; the gaps closed in each loop (outer, then
-// one list per inner loop, or none); the base surface's (u, v), into whose
-// range a surface of revolution's loops are moved by whole turns.
+// curves of its loops, in the base surface's (u, v) (an inner loop null
+// where its curve did not convert), and the base surface's own entry (a
+// directory index, -1 for none), whose matrices place the patch before the
+// trimmed surface's do; the gaps closed in each loop (outer, then one list
+// per inner loop, or none); the base surface's (u, v), into whose range a
+// surface of revolution's loops are moved by whole turns; where each loop
+// came from (outer, then one per inner loop, or none).
 struct Iges_Trim_Loops {
   NL_Curve* outer = nullptr;
   int inner_count = 0;
@@ -73,6 +86,8 @@ struct Iges_Trim_Loops {
   Iges_Loop_Gaps outer_gaps;
   std::vector<Iges_Loop_Gaps> inner_gaps;
   Iges_Loop_Space space;
+  Iges_Loop_Source outer_source;
+  std::vector<Iges_Loop_Source> inner_sources;
 };
 
 // --- directory entries -------------------------------------------------------------------
@@ -120,6 +135,10 @@ void iges_check_abort(std::int32_t done, std::int32_t total);
 // curves leave gaps in (u, v) is joined over them by lines, and the gaps are
 // added to the list for the base surface to confirm; with `space` (the base
 // surface's), its curves are first joined across the seams of the surface.
+// 0 when converted, 1 when not (said), kIgesLoopUnsaid when such a trim
+// loop's curves do not join: the kit's error is left for the trimmed
+// surface to say, should its model-space curve not stand in.
+inline constexpr int kIgesLoopUnsaid = 2;
 int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
                        Iges_Loop_Gaps* gaps = nullptr, const Iges_Loop_Space* space = nullptr);
 // The first or last point of a kit curve, divided by its weight (no z: 0).

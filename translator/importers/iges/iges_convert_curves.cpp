@@ -254,7 +254,8 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
   const int last = static_cast<int>(pointers.size()) - 1;
   const int joined = N_igs102(last, pointers.data(), 2, static_cast<double>(iges_compcurve_tol), cur, mem, &work);
   N_enurbs(&work);
-  return joined ? kit_error(102) : 0;
+  if (!joined) return 0;
+  return gaps ? kIgesLoopUnsaid : kit_error(102);
 }
 
 }  // namespace
@@ -279,7 +280,7 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
     case 126: failed = convert_rational_bspline_curve(*iges_data_of<iges_rational_bspline_curve>(r), cur, mem); break;
     default: return 1;
   }
-  if (failed) return 1;
+  if (failed) return failed == kIgesLoopUnsaid ? kIgesLoopUnsaid : 1;
   if (cur->p > highest_degree_trim_curve) highest_degree_trim_curve = cur->p;
   if (clear_no_z)
     for (int i = 0; i <= cur->n; ++i)

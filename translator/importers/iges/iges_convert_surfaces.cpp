@@ -73,13 +73,15 @@ bool move_loop_into_range(NL_Curve* loop, Iges_Loop_Gaps& gaps, const Iges_Loop_
 }
 
 // Every loop moved into the surface's range; an outer loop that cannot be
-// is dropped, an inner one leaves the surface untrimmed.
+// is dropped, an inner one leaves the surface untrimmed (one that did not
+// convert is left for its model-space curve).
 void move_loops_into_range(Iges_Trim_Loops& loops) {
   if (loops.outer && !move_loop_into_range(loops.outer, loops.outer_gaps, loops.space)) loops.outer = nullptr;
   for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     Iges_Loop_Gaps none;
-    if (move_loop_into_range(loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, loops.space))
+    if (!loops.inner[i] ||
+        move_loop_into_range(loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, loops.space))
       continue;
     loops.outer = nullptr, loops.inner = nullptr, loops.inner_count = 0;
     return;
@@ -138,29 +140,46 @@ bool close_at_collapse(const NL_Surface* sur, NL_Curve** loop, const Iges_Loop_G
 }
 
 // The loops of a trimmed surface on its converted base surface: each closed
-// where the surface collapses. An outer loop that stays open is dropped, and
-// an inner one leaves the surface untrimmed, with the composite's failure
-// said.
+// where the surface collapses. One that stays open is left out, its failure
+// to be said unless its model-space curve stands in.
 void close_loops_at_collapse(const NL_Surface* sur, Iges_Trim_Loops& loops, NL_Memory* mem) {
-  auto open = [] {
-    E_seterr(NL_ERR_GEOMETRY, "N_IGS102");
-    iges_kit_failed(102);
+  auto open = [](NL_Curve*& loop, Iges_Loop_Source& source) {
+    loop = nullptr;
+    source.unsaid = "N_IGS102", source.code = NL_ERR_GEOMETRY;
   };
-  if (loops.outer && !close_at_collapse(sur, &loops.outer, loops.outer_gaps, mem)) {
-    open();
-    loops.outer = nullptr;
-  }
+  if (loops.outer && !close_at_collapse(sur, &loops.outer, loops.outer_gaps, mem)) open(loops.outer, loops.outer_source);
   static const Iges_Loop_Gaps none;
+  loops.inner_sources.resize(static_cast<std::size_t>(std::max(loops.inner_count, 0)));
   for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    if (close_at_collapse(sur, &loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, mem))
-      continue;
-    open();
-    loops.outer = nullptr;
-    loops.inner = nullptr;
-    loops.inner_count = 0;
-    return;
+    if (loops.inner[i] && !close_at_collapse(sur, &loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, mem))
+      open(loops.inner[i], loops.inner_sources[k]);
   }
+}
+
+// The failure of a loop's composite curve, when it is not yet said.
+void say_failure(const Iges_Loop_Source& source) {
+  if (!source.unsaid) return;
+  E_seterr(source.code, source.unsaid);
+  iges_kit_failed(102);
+}
+
+// What is left of loops that neither converted nor were mended: their
+// failures said; an outer loop left out (the surface's own boundary bounds
+// it), an inner one leaves the surface untrimmed.
+void settle_failed_loops(Iges_Trim_Loops& loops) {
+  auto say = say_failure;
+  if (!loops.outer) say(loops.outer_source);
+  bool whole = true;
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
+    if (loops.inner[i]) continue;
+    whole = false;
+    if (static_cast<std::size_t>(i) < loops.inner_sources.size()) say(loops.inner_sources[static_cast<std::size_t>(i)]);
+  }
+  if (whole) return;
+  loops.outer = nullptr;
+  loops.inner = nullptr;
+  loops.inner_count = 0;
 }
 
 // The matrices of the entity a pointer names, composed; false when it has none.
@@ -221,7 +240,10 @@ int convert_spline_surface(const iges_spline_surface& s, NL_Surface* sur, NL_Mem
   return N_igs114(s.m, s.n, s.breakpoints.data(), s.breakpoints.data() + s.m + 1, coef, sur, mem);
 }
 
-int convert_rational_bspline_surface(const iges_rational_bspline_surface& s, NL_Surface* sur, NL_Memory* mem) {
+// Over the record's own range, or over another one (from another point of
+// a closed surface's period).
+int convert_rational_bspline_surface(const iges_rational_bspline_surface& s, NL_Surface* sur, NL_Memory* mem,
+                                     const double* u_range = nullptr, const double* v_range = nullptr) {
   const std::size_t count = (static_cast<std::size_t>(s.k1) + 1) * (static_cast<std::size_t>(s.k2) + 1);
   if (s.k1 < 0 || s.k2 < 0 || s.m1 < 0 || s.m2 < 0 || s.points.size() < 3 * count || s.weights.size() < count ||
       s.knots1.size() < static_cast<std::size_t>(s.k1) + s.m1 + 2 ||
@@ -239,7 +261,114 @@ int convert_rational_bspline_surface(const iges_rational_bspline_surface& s, NL_
       weights[i][j] = s.prop3 != 0 ? 1.0 : s.weights[at];
     }
   const double u[2] = {s.u0, s.u1}, v[2] = {s.v0, s.v1};
-  return N_igs128(s.k1, s.k2, s.m1, s.m2, s.knots1.data(), s.knots2.data(), weights, points, u, v, sur, mem);
+  return N_igs128(s.k1, s.k2, s.m1, s.m2, s.knots1.data(), s.knots2.data(), weights, points, u_range ? u_range : u,
+                  v_range ? v_range : v, sur, mem);
+}
+
+// The inverse of an affine matrix of the row-vector convention; false when
+// it flattens space.
+bool invert_affine(const double m[4][4], double out[4][4]) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (!(std::fabs(det) > 1e-300) || !std::isfinite(det)) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+      out[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
+    }
+  for (int j = 0; j < 3; ++j) out[3][j] = -(m[3][0] * out[0][j] + m[3][1] * out[1][j] + m[3][2] * out[2][j]);
+  out[0][3] = out[1][3] = out[2][3] = 0, out[3][3] = 1;
+  return true;
+}
+
+// A loop built from the model-space curve of its 142 on the base surface
+// as the kit built it (the base surface's own matrices undone); null when
+// there is none or it does not lie on the surface.
+NL_Curve* model_space_loop(std::int32_t curve_on_surface, const NL_Surface* sur, std::int32_t base_index,
+                           NL_Memory* mem) {
+  auto* on = iges_record_at<iges_curve_on_surface>(curve_on_surface);
+  if (!on || on->cptr == 0) return nullptr;
+  NL_Curve space;
+  if (iges_convert_curve(on->cptr, &space, mem, true, true)) return nullptr;
+  double m[4][4], inverse[4][4];
+  if (base_index >= 0 && iges_get_entity_matrix_double(true, base_index, m)) {
+    if (!invert_affine(m, inverse)) return nullptr;
+    iges_transform_curve(&space, inverse);
+  }
+  NL_Curve* loop = S_getcus(mem);
+  if (!loop) return nullptr;
+  U_inicur(loop);
+  return N_surloop(sur, &space, loop, mem) ? nullptr : loop;
+}
+
+// Whether a loop lies in the surface's range.
+bool within_range(const NL_Curve* loop, const NL_Surface* sur) {
+  double box[6];
+  if (N_curbox(loop, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5])) return false;
+  const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
+  const double su = 1e-9 * (u1 - u0), sv = 1e-9 * (v1 - v0);
+  return box[0] >= u0 - su && box[1] <= u1 + su && box[2] >= v0 - sv && box[3] <= v1 + sv;
+}
+
+// A closed B-spline surface taken over one period from where a loop built
+// from its model-space curve starts, when the loop runs across the seam of
+// its own range; the other loops (but the one it stands in for) moved by
+// whole periods to stay on it, each that was taken as it stood still so.
+// False, all left as it was, otherwise.
+bool take_period_of_loop(NL_Surface* sur, const iges_param_entry* record, const NL_Curve* loop,
+                         const NL_Curve* replaced, Iges_Trim_Loops& loops, NL_Memory* mem) {
+  auto* b = iges_data_of<iges_rational_bspline_surface>(const_cast<iges_param_entry*>(record));
+  if (!b) return false;
+  double box[6];
+  if (N_curbox(loop, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5])) return false;
+  double range[2][2] = {{sur->U[sur->p], sur->U[sur->n + 1]}, {sur->V[sur->q], sur->V[sur->m + 1]}};
+  for (int axis = 0; axis < 2; ++axis) {
+    const double low = box[2 * axis], high = box[2 * axis + 1], slack = 1e-9 * (range[axis][1] - range[axis][0]);
+    if (low >= range[axis][0] - slack && high <= range[axis][1] + slack) continue;
+    if (!loops.space.closed[axis]) return false;
+    range[axis][0] = low, range[axis][1] = low + loops.space.period[axis];
+  }
+  NL_Surface taken;
+  U_inisur(&taken);
+  if (convert_rational_bspline_surface(*b, &taken, mem, range[0], range[1])) return false;
+  Iges_Loop_Space space = loops.space;
+  for (int axis = 0; axis < 2; ++axis) space.lo[axis] = range[axis][0], space.hi[axis] = range[axis][1];
+  std::vector<NL_Curve*> others;
+  if (loops.outer && loops.outer != replaced) others.push_back(loops.outer);
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i)
+    if (loops.inner[i] && loops.inner[i] != replaced) others.push_back(loops.inner[i]);
+  Iges_Loop_Gaps none;
+  bool kept = true;
+  for (NL_Curve* c : others) {
+    const bool usable = N_trim_loops_usable(sur, &c, 1);
+    kept = kept && move_loop_into_range(c, none, space) && (!usable || N_trim_loops_usable(&taken, &c, 1));
+  }
+  if (!kept) {
+    for (NL_Curve* c : others) move_loop_into_range(c, none, loops.space);
+    return false;
+  }
+  *sur = taken;
+  loops.space = space;
+  return true;
+}
+
+// Loops of a trimmed surface that do not convert, close or keep clear of
+// themselves on the base surface, built instead from the model-space curves
+// of their 142s, where those lie on it.
+void mend_from_model_space(NL_Surface* sur, const iges_param_entry* record, Iges_Trim_Loops& loops, NL_Memory* mem) {
+  auto mend = [&](NL_Curve*& loop, Iges_Loop_Source& source) {
+    if (source.curve_on_surface == 0 || (loop && N_trim_loops_usable(sur, &loop, 1))) return;
+    NL_Curve* rebuilt = model_space_loop(source.curve_on_surface, sur, loops.base_index, mem);
+    if (!rebuilt || (!within_range(rebuilt, sur) && !take_period_of_loop(sur, record, rebuilt, loop, loops, mem)) ||
+        !N_trim_loops_usable(sur, &rebuilt, 1))
+      return;
+    loop = rebuilt;
+    source.unsaid = nullptr;
+  };
+  if (loops.outer || loops.outer_source.curve_on_surface) mend(loops.outer, loops.outer_source);
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i)
+    if (static_cast<std::size_t>(i) < loops.inner_sources.size())
+      mend(loops.inner[i], loops.inner_sources[static_cast<std::size_t>(i)]);
 }
 
 // Maps a closed curve, already in model space, into the parameter square
@@ -340,7 +469,7 @@ void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, co
       return;
     }
   iges_output_nurb_patch(directory_index, parent_kind, parent_name, name, 108, &plane,
-                         Iges_Trim_Loops{curve, inner_count, inner, -1, {}, {}, {}});
+                         Iges_Trim_Loops{curve, inner_count, inner, -1, {}, {}, {}, {}, {}});
 }
 
 void iges_convert_plane(LdToken parent_kind, const char* parent_name, iges_plane* plane,
@@ -480,15 +609,18 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
     return;
   }
   close_loops_at_collapse(&sur, own, &work.mem);
+  mend_from_model_space(&sur, record, own, &work.mem);
+  settle_failed_loops(own);
   output_patch(directory_index, parent_kind, parent_name, record, default_name, entity, &sur, own);
 }
 
 namespace {
 
 // The parameter-space curve of a 142 into cur, the gaps it closed into
-// gaps; false when there is none.
+// gaps; false when there is none. Where the 142 has one, `source` names it,
+// with the failure of its composite curve when that is not yet said.
 bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, Iges_Loop_Gaps* gaps,
-                              const Iges_Loop_Space& space) {
+                              const Iges_Loop_Space& space, Iges_Loop_Source* source) {
   auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
   if (!on) return false;
   if (on->bptr == 0) {
@@ -500,7 +632,10 @@ bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* me
     return false;
   }
   gaps->clear();
-  if (iges_convert_curve(on->bptr, cur, mem, true, false, gaps, &space) || iges_check_degenerate_curve(cur)) {
+  source->curve_on_surface = pointer;
+  const int converted = iges_convert_curve(on->bptr, cur, mem, true, false, gaps, &space);
+  if (converted == kIgesLoopUnsaid) E_GetNLibError(&source->unsaid, &source->code);
+  if (converted || iges_check_degenerate_curve(cur)) {
     gaps->clear();
     return false;
   }
@@ -556,27 +691,38 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   // confirms once it is converted.
   Iges_Loop_Gaps outer_gaps;
   std::vector<Iges_Loop_Gaps> inner_gaps;
+  Iges_Loop_Source outer_source;
+  std::vector<Iges_Loop_Source> inner_sources;
   const Iges_Loop_Space space = iges_loop_space(base);
-  auto boundary = [&](std::int32_t pointer, NL_Curve* cur, Iges_Loop_Gaps* gaps) {
+  auto boundary = [&](std::int32_t pointer, NL_Curve* cur, Iges_Loop_Gaps* gaps, Iges_Loop_Source* source) {
     return plane ? convert_plane_boundary(pointer, cur, &work.mem, plane_moved ? plane_matrix : nullptr)
-                 : convert_curve_on_surface(pointer, cur, &work.mem, gaps, space);
+                 : convert_curve_on_surface(pointer, cur, &work.mem, gaps, space, source);
   };
   NL_Curve* outer = S_getcus(&work.mem);
-  if (outer && !boundary(surface->pto, outer, &outer_gaps)) outer = nullptr;
+  if (outer && !boundary(surface->pto, outer, &outer_gaps, &outer_source)) outer = nullptr;
   int inner_count = static_cast<int>(std::min<std::size_t>(surface->inner.size(), INT32_MAX));
   NL_Curve** inner = nullptr;
   if (inner_count > 0) {
     inner = S_getcua(inner_count - 1, &work.mem);
     bool usable = inner != nullptr;
-    if (usable) inner_gaps.resize(static_cast<std::size_t>(inner_count));
+    if (usable) {
+      inner_gaps.resize(static_cast<std::size_t>(inner_count));
+      inner_sources.resize(static_cast<std::size_t>(inner_count));
+    }
     for (int i = 0; usable && i < inner_count; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
       inner[i] = S_getcus(&work.mem);
-      usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i],
-                                    &inner_gaps[static_cast<std::size_t>(i)]);
+      usable = inner[i] && boundary(surface->inner[k], inner[i], &inner_gaps[k], &inner_sources[k]);
+      // A curve on the surface that does not convert is left for its
+      // model-space curve to stand in, where it has one.
+      if (!usable && inner[i] && !plane && inner_sources[k].curve_on_surface) usable = true, inner[i] = nullptr;
     }
     if (!usable && !plane) {
+      say_failure(outer_source);
+      for (const Iges_Loop_Source& k : inner_sources) say_failure(k);
       iges_convert_entity(parent_kind, parent_name, base, directory_index,
-                          Iges_Trim_Loops{.base_index = base_index, .outer_gaps = {}, .inner_gaps = {}, .space = {}});
+                          Iges_Trim_Loops{.base_index = base_index, .outer_gaps = {}, .inner_gaps = {}, .space = {}, .outer_source = {},
+                                          .inner_sources = {}});
       return;
     }
     // A plane has no boundary of its own to fall back on: its outer loop
@@ -596,9 +742,9 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
     iges_make_planar_face(directory_index, parent_kind, parent_name, outer, a, b, c, d, name.c_str(), inner_count,
                           inner);
   } else {
-    iges_convert_entity(
-        parent_kind, parent_name, base, directory_index,
-        Iges_Trim_Loops{outer, inner_count, inner, base_index, std::move(outer_gaps), std::move(inner_gaps), space});
+    iges_convert_entity(parent_kind, parent_name, base, directory_index,
+                        Iges_Trim_Loops{outer, inner_count, inner, base_index, std::move(outer_gaps),
+                                        std::move(inner_gaps), space, outer_source, std::move(inner_sources)});
   }
   if (iges_debug && iges_debug_fp) {
     iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());

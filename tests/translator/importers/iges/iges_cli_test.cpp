@@ -213,23 +213,29 @@ fs::path draw_libraries(const fs::path& folder) {
 // starts past a whole turn, tori whose seam curves scatter over both sides
 // of the seam, periodic B-spline spheres and tori whose range runs past
 // their knots, a sphere's trim curves that reach its pole within a few
-// millionths of the angle.
+// millionths of the angle, a B-spline sphere cut across its pole, whose
+// loop in (u, v) OCCT leaves open there (drawn from the loop's curve in
+// space).
 TEST_F(IgesProgram, OcctCutsHaveTheAreaOcctMeasures) {
   ASSERT_EQ(run("/usr/bin/gmsh", {"-version"}).status, 0) << "gmsh is needed (scripts/install-deps.sh)";
   const struct Session {
     const char* kind;
     int seed;
     const char* cuts;  // cut by name, after the random ones
+    int named;         // how many
   } sessions[] = {
       {"sphere", 48,
        "{sphere_pole {-5.482523819190694 -6.777829137992965 -2.9743222477726277 8.996187179813248 "
        "8.91793112127014 9.668355187246743} {0.44160915885195573 0.12513282481819998 -0.8926132805145408} "
-       "76.3734952902298 bcut}"},
+       "76.3734952902298 bcut} "
+       "{sphere_across_pole {-50 -50 -2.7856929999709563 100 100 100} "
+       "{-0.38075017062050764 0.7318823811280926 0.7471796198502088} 76.30837402134593 bcut}",
+       2},
       // pcone 8 2 15 cut by a box turned 20 degrees about x: its surface of
       // revolution runs from 9.2239 to 12.5664.
-      {"cone", 10, "{cone_off {-12 1.5 -4 26 20 22} {1 0 0} 20 bcut}"},
-      {"cylinder", 1, ""},
-      {"torus", 15, ""},
+      {"cone", 10, "{cone_off {-12 1.5 -4 26 20 22} {1 0 0} 20 bcut}", 1},
+      {"cylinder", 1, "", 0},
+      {"torus", 15, "", 0},
   };
   // The files gmsh meshes too, in faces mode: OCCT's reader, which gmsh
   // reads IGES through, takes the torus's B-spline file for a whole torus.
@@ -257,7 +263,7 @@ TEST_F(IgesProgram, OcctCutsHaveTheAreaOcctMeasures) {
       for (const std::string& file : {name, name + "_nurbs"}) occt[file] = area, kind_of[file] = sessions[k].kind;
       ++cuts;
     }
-    ASSERT_EQ(cuts, std::string(sessions[k].cuts).empty() ? 5 : 6);
+    ASSERT_EQ(cuts, 5 + sessions[k].named);
   }
   for (const std::string& file : meshed) ASSERT_EQ(occt.count(file), 1u) << file;
   // One vx run a kind and one gmsh run a meshed file, started together.

@@ -4,6 +4,7 @@
 // import go on.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -436,6 +437,95 @@ TEST_F(Iges_Surfaces, ALoopJumpingWhereThePatchCollapsesIsClosedThere) {
     }
     remove_import();
   }
+}
+
+// A loop in (u, v) that does not close or crosses itself is built instead
+// from its 142's model-space curve, where that lies on the surface, with no
+// failure said; a loop in (u, v) that stands is kept, whatever its
+// model-space curve. Without a model-space curve, or with one off the
+// surface, a loop open from its end to its start is kept as read (the
+// tessellation refuses it), and a composite whose curves leave a gap fails
+// as before, said, the patch drawn whole.
+TEST_F(Iges_Surfaces, ALoopInUVThatFailsIsBuiltFromItsModelSpaceCurve) {
+  using Points = std::vector<std::array<double, 3>>;
+  auto polyline = [](const Points& q) {
+    std::string text = "106,2," + std::to_string(q.size());
+    char number[64];
+    for (const auto& p : q)
+      for (double x : p) std::snprintf(number, sizeof number, ",%g", x), text += number;
+    return Entity{106, text + ";", 12, "00010500"};
+  };
+  auto line = [](double u0, double v0, double u1, double v1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "110,%g,%g,0.,%g,%g,0.;", u0, v0, u1, v1);
+    return Entity{110, text, 0, "00010500"};
+  };
+  auto square = [&](double lo, double hi, double z) {
+    return polyline({{lo, lo, z}, {hi, lo, z}, {hi, hi, z}, {lo, hi, z}, {lo, lo, z}});
+  };
+  // Three sides of a square, open from the end to the start; a figure eight;
+  // a composite whose lines leave two gaps, in any order.
+  const std::vector<Entity> open_sides = {polyline({{0.1, 0.1, 0}, {0.9, 0.1, 0}, {0.9, 0.9, 0}, {0.1, 0.9, 0}})};
+  const std::vector<Entity> eight = {polyline({{0.1, 0.1, 0}, {0.9, 0.9, 0}, {0.9, 0.1, 0}, {0.1, 0.9, 0}, {0.1, 0.1, 0}})};
+  const std::vector<Entity> apart = {{102, "102,3,9,11,13;", 0, "00010500"}, line(0.1, 0.1, 0.9, 0.1),
+                                     line(0.9, 0.2, 0.9, 0.9), line(0.8, 0.9, 0.1, 0.1)};
+  const std::vector<Entity> standing = {square(0.1, 0.9, 0)};
+  const Entity inside = square(0.2, 0.8, 0), above = square(0.2, 0.8, 1);
+  const struct {
+    const char* what;
+    const std::vector<Entity>* in_uv;
+    const Entity* in_space;  // null: none
+    bool hole;               // the loop as the only inner one, else the outer
+    double twice_area;       // 0: the loop as read (trimmed) or none (whole)
+    bool said;
+  } cases[] = {{"open in (u, v)", &open_sides, &inside, false, 0.72, false},
+               {"crossing itself in (u, v)", &eight, &inside, false, 0.72, false},
+               {"a composite with a gap in (u, v)", &apart, &inside, false, 0.72, false},
+               {"a hole open in (u, v)", &open_sides, &inside, true, 0.72, false},
+               {"a hole, a composite with a gap", &apart, &inside, true, 0.72, false},
+               {"standing in (u, v)", &standing, &inside, false, 1.28, false},
+               {"open, no model-space curve", &open_sides, nullptr, false, 0, false},
+               {"open, the model-space curve off the surface", &open_sides, &above, false, 0, false},
+               {"a composite with a gap, no model-space curve", &apart, nullptr, false, 0, true},
+               {"a hole, a composite with a gap, no model-space curve", &apart, nullptr, true, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int space = 7 + 2 * static_cast<int>(c.in_uv->size());
+    const std::string on = "142,0,3,7," + std::to_string(c.in_space ? space : 0) + ",3;";
+    std::vector<Entity> file = {{144, c.hole ? "144,3,1,1,0,5;" : "144,3,1,0,5;"},
+                                {128, bilinear_patch(0), 0, "00010000"},
+                                {142, on, 0, "00010500"}};
+    file.insert(file.end(), c.in_uv->begin(), c.in_uv->end());
+    if (c.in_space) file.push_back(*c.in_space);
+    ASSERT_EQ(import(write("mended.igs", iges_file(file))), 0) << all_text();
+    EXPECT_EQ(all_text().find("failed on IGES entity # 102") != std::string::npos, c.said) << all_text();
+    if (c.said) {
+      const LX_NurbPatch_Struct* p = patch_of("nurb patch (1)");
+      ASSERT_NE(p, nullptr) << all_text();
+      EXPECT_EQ(p->loop_count, 0);
+    } else {
+      const LX_NurbPatch_Struct* p = patch_of("nurb patch (trimmed) (1)");
+      ASSERT_NE(p, nullptr) << all_text();
+      ASSERT_EQ(p->loop_count, 1);
+      EXPECT_EQ(p->boundary[0], c.hole ? 0 : 1);
+      if (c.twice_area > 0) EXPECT_NEAR(std::fabs(loop_area(p->loops[0])), c.twice_area, 1e-9);
+      else EXPECT_EQ(p->loops[0]->count, 4);  // the three sides as read
+    }
+    remove_import();
+  }
+
+  // So on a surface of revolution, whose loops are first moved by turns: a
+  // hole whose curve in (u, v) does not convert (it names the surface) and
+  // has no model-space curve leaves the surface whole.
+  const std::vector<Entity> revolved = {{144, "144,3,1,1,0,9;"},
+                                        {120, "120,5,7,0.,6.283185307;", 0, "00010000"},
+                                        {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000"},
+                                        {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
+                                        {142, "142,0,3,3,0,1;", 0, "00010500"}};
+  ASSERT_EQ(import(write("revolved.igs", iges_file(revolved))), 0) << all_text();
+  const LX_NurbPatch_Struct* p = patch_of("surf of rev (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  EXPECT_EQ(p->loop_count, 0);
 }
 
 TEST_F(Iges_Surfaces, TrimmedSurfacesOfBoundariesAreRefusedOnceARun) {
