@@ -216,11 +216,17 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
   LX_Delete_RayTrace_Sub_Structs();
   LX_Walk_State* state = nullptr;
   if (const int status = setup_walk_tree(&state)) return status;
+  // Finished however the walk ends (memory may run short in it).
+  struct Walk {
+    LX_Walk_State*& state;
+    Surface_Type* saved = curr_scene->curr_surface;
+    ~Walk() {
+      finish_walk_tree(&state);
+      curr_scene->curr_surface = saved;
+    }
+  } walk{state};
   if (!curr_scene->quiet) Lx_Report_Error(LX_INFO, "INFO_RT_PREPROCESS", "LX_RT_Init_Raytrace_Data_Structures()");
-  Surface_Type* saved = curr_scene->curr_surface;
   walk_tree(state, 1, curr_scene->world, 0, subset, subset ? 1 : 0, LX_RT_ABVH_Walk_Tree_Callback);
-  finish_walk_tree(&state);
-  curr_scene->curr_surface = saved;
   LX_RT_ABVH_Create_Tree();
   rt_inherited_surf_marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
   if (LX_RT_Parameters().rt_private_short) LX_RT_Compute_Poisson_Dist(static_cast<std::int16_t>(LX_RT_Parameters().rt_private_long));
