@@ -148,19 +148,7 @@ bool LX_Image_Temp_File::Seek(long long offset) {
 
 bool LX_Image_Temp_File::Commit() {
   if (!replacement_.Writing()) return false;
-  if (stream_) {
-    errno = 0;
-    const bool good = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    const int error = errno;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!good || !closed) return Fail_Write(error ? error : errno);
-  }
-  if (!replacement_.Place(caller_, target_)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, target_.c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
+  return replacement_.Close_And_Place(stream_, caller_, target_, false);
 }
 
 void LX_Image_Temp_File::Discard() {
