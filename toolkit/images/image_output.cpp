@@ -14,6 +14,7 @@
 #include "toolkit/images/writers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
 
@@ -117,10 +118,9 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, b
     replacement_.Report_Failure(caller, target, errno);
     return false;
   }
-  stream_ = ::fdopen(fd, "wb");
+  stream_ = LX_Open_Descriptor_Stream(fd, "wb");
   if (!stream_) {
     const int error = errno;
-    ::close(fd);
     Discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, target.c_str(), std::strerror(error));
     return false;

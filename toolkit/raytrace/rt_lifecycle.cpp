@@ -262,7 +262,7 @@ void LX_End_RayTracing_Mode() {
   // Live blocks are listed, not written to a fixed path on every frame.
   const bool abort = Lv_Doing_Abort != 0;
   if (Lv_RT_Memory_Report_File) {
-    if (FILE* f = std::fopen(Lv_RT_Memory_Report_File, "w")) {
+    if (FILE* f = LX_Stream_Or_Shortage(std::fopen(Lv_RT_Memory_Report_File, "w"))) {
       std::fputs(abort ? "End of ray tracing --- Abort\n" : "End of ray tracing\n", f);
       RT_dump(f);
       std::fputs("\n", f);

@@ -313,12 +313,7 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links,
   } else {
     const int fd = open_file();
     if (fd < 0) return nullptr;
-    stream = ::fdopen(fd, "wb");
-    if (!stream) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-    }
+    stream = LX_Open_Descriptor_Stream(fd, "wb");
   }
   if (!stream) {
     const int error = errno;
