@@ -321,16 +321,7 @@ int N_igs102(int n, NL_Curve** curves, int, double tol, NL_Curve* out, NL_Memory
                                  (a[1] / a[3] - b[1] / b[3]) * (a[1] / a[3] - b[1] / b[3]) +
                                  (a[2] / a[3] - b[2] / b[3]) * (a[2] / a[3] - b[2] / b[3]));
     if (!(gap <= tol)) return fail("N_IGS102", NL_ERR_GEOMETRY);
-    // Scaling every weight of a curve leaves it unchanged: the joint gets
-    // one weight.
-    const double f = a[3] / b[3];
-    for (double& v : s.P) v *= f;
-    const double shift = joined.hi() - s.lo();
-    for (double& t : s.U) t += shift;
-    for (int d = 0; d < 4; ++d) joined.P[joined.P.size() - 4 + d] = 0.5 * (a[d] + s.P[d]);
-    joined.U.resize(joined.U.size() - 1);  // p + 1 end knots become p
-    joined.U.insert(joined.U.end(), s.U.begin() + p + 1, s.U.end());
-    joined.P.insert(joined.P.end(), s.P.begin() + 4, s.P.end());
+    join(joined, std::move(s));
   }
   return store(joined, all, out, mem, "N_IGS102");
 }

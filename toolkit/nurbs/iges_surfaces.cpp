@@ -34,6 +34,31 @@ int store(const Spline& su, int q, const std::vector<double>& V, const Marks& ma
   return 0;
 }
 
+// The extent of a spline's points, for tolerances that scale with it.
+double net_size(const Spline& s) {
+  double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+  for (std::size_t g = 0; g + 3 < s.P.size(); g += 4) {
+    const double w = s.P[g + 3];
+    if (!(w > 0)) continue;
+    for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], s.P[g + c] / w), hi[c] = std::max(hi[c], s.P[g + c] / w);
+  }
+  return lo[0] <= hi[0] ? std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]) : 0.0;
+}
+
+// A surface's spline along one direction over the range its entity gives:
+// cut to it where it lies inside the knots, taken around the period where a
+// closed surface's range runs past them (as a periodic surface's may), else
+// cut to where range and knots meet. 1 when s changed, 0 when it is whole,
+// -1 when nothing of it is left.
+int take_range(Spline& s, const double range[2], double tol) {
+  const double lo = s.lo(), hi = s.hi(), slack = 1e-12 * (hi - lo);
+  if ((range[0] < lo - slack || range[1] > hi + slack) && wrap(s, range[0], range[1], tol)) return 1;
+  const double a = std::max(range[0], lo), b = std::min(range[1], hi);
+  if (!(a < b)) return -1;
+  if (a <= lo + slack && b >= hi - slack) return 0;
+  return extract(s, a, b) ? 1 : -1;
+}
+
 // Two curves made alike: same degree, parameters 0..1, same knots.
 bool make_compatible(Spline& a, Spline& b) {
   clamp(a);
@@ -267,9 +292,6 @@ int N_igs128(int k1, int k2, int m1, int m2, const double* uk, const double* vk,
     }
   for (double v : {u_range[0], u_range[1], v_range[0], v_range[1]})
     if (!std::isfinite(v)) return fail("N_IGS128", NL_ERR_INPUT);
-  const double u0 = std::max(u_range[0], uk[m1]), u1 = std::min(u_range[1], uk[k1 + 1]);
-  const double v0 = std::max(v_range[0], vk[m2]), v1 = std::min(v_range[1], vk[k2 + 1]);
-  if (!(u0 < u1) || !(v0 < v1)) return fail("N_IGS128", NL_ERR_INPUT);
   Spline su;
   su.p = m1;
   su.dim = 4 * (k2 + 1);
@@ -281,13 +303,14 @@ int N_igs128(int k1, int k2, int m1, int m2, const double* uk, const double* vk,
       double* P = &su.P[static_cast<std::size_t>(i) * su.dim + j * 4];
       P[0] = points[i][j].x * w, P[1] = points[i][j].y * w, P[2] = points[i][j].z * w, P[3] = w;
     }
-  const double su_span = uk[k1 + 1] - uk[m1], sv_span = vk[k2 + 1] - vk[m2];
-  if (u0 > uk[m1] + 1e-12 * su_span || u1 < uk[k1 + 1] - 1e-12 * su_span)
-    if (!extract(su, u0, u1)) return fail("N_IGS128", NL_ERR_INPUT);
+  const double tol = 1e-7 * std::max(net_size(su), 1e-6);
+  const int u_cut = take_range(su, u_range, tol);
+  if (u_cut < 0) return fail("N_IGS128", NL_ERR_INPUT);
   std::vector<double> V(vk, vk + k2 + m2 + 2);
-  if (v0 > vk[m2] + 1e-12 * sv_span || v1 < vk[k2 + 1] - 1e-12 * sv_span) {
-    Spline sv = transpose(su, m2, V);
-    if (!extract(sv, v0, v1)) return fail("N_IGS128", NL_ERR_INPUT);
+  Spline sv = transpose(su, m2, V);
+  const int v_cut = take_range(sv, v_range, tol);
+  if (v_cut < 0) return fail("N_IGS128", NL_ERR_INPUT);
+  if (v_cut) {
     NL_Surface fresh;
     if (from_v_spline(sv, su.p, su.U, Marks{!equal, false}, &fresh, mem, "N_IGS128")) return 1;
     *out = fresh;

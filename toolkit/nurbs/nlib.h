@@ -161,6 +161,10 @@ int N_surnor(const NL_Surface* sur, double u, double v, int du, int dv, NL_Point
 // between two (u, v) points (a pole, a cone's tip): an edge of a trim loop
 // that runs there has no length in space.
 bool N_surface_collapses(const NL_Surface* sur, const double from[2], const double to[2]);
+// True when the surface meets itself across a direction (0 u, 1 v): its
+// edges at the two ends of its range there are one curve in space, so that
+// a whole period (the range) in (u, v) moves nothing there.
+bool N_surface_closed(const NL_Surface* sur, int direction);
 int N_tessur(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
              const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
              double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem);

@@ -55,6 +55,15 @@ void reverse(Spline& s);
 void reparam(Spline& s, double a, double b);
 bool extract(Spline& s, double a, double b);
 void clamp(Spline& s);
+// s continued by b, both clamped and of one degree: b's knots are moved on
+// to follow s's, its weights scaled by one factor so that its first point
+// has the weight of s's last, and the two end groups, which meet, become one.
+void join(Spline& s, Spline b);
+// A closed spline (its two end groups one within tol) over [a, b], taken
+// around its period (its own range) wherever a lies: from a to its end, then
+// from its start on. False, s left as it was, when it is not closed or
+// [a, b] is longer than a period.
+bool wrap(Spline& s, double a, double b, double tol);
 bool unclamp(Spline& s);
 // Largest distance between the Euclidean points of two homogeneous groups.
 double group_distance(const double* a, const double* b, int dim);

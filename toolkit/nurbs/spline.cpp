@@ -307,6 +307,47 @@ bool extract(Spline& s, double a, double b) {
 
 void clamp(Spline& s) { extract(s, s.lo(), s.hi()); }
 
+void join(Spline& s, Spline b) {
+  const std::size_t dim = static_cast<std::size_t>(s.dim);
+  const double* a = &s.P[s.P.size() - dim];
+  // Scaling every weight of a spline leaves it unchanged: the joint gets
+  // one weight.
+  const double f = a[3] / b.P[3];
+  for (double& v : b.P) v *= f;
+  const double shift = s.hi() - b.lo();
+  for (double& t : b.U) t += shift;
+  for (std::size_t d = 0; d < dim; ++d) s.P[s.P.size() - dim + d] = 0.5 * (s.P[s.P.size() - dim + d] + b.P[d]);
+  s.U.resize(s.U.size() - 1);  // p + 1 end knots become p
+  s.U.insert(s.U.end(), b.U.begin() + s.p + 1, b.U.end());
+  s.P.insert(s.P.end(), b.P.begin() + static_cast<std::ptrdiff_t>(dim), b.P.end());
+}
+
+bool wrap(Spline& s, double a, double b, double tol) {
+  Spline c = s;
+  clamp(c);
+  const double lo = c.lo(), hi = c.hi(), period = hi - lo;
+  // A range written to a few digits may run a little past a period.
+  const double slack = 1e-9 * period;
+  if (!(period > 0) || !(a < b) || !std::isfinite(a) || !std::isfinite(b) || b - a > period + slack) return false;
+  b = std::min(b, a + period);
+  if (!(group_distance(&c.P[0], &c.P[c.P.size() - c.dim], c.dim) <= tol)) return false;
+  // a moved by whole turns into [lo, hi).
+  double turns = std::floor((a - lo) / period);
+  if (a - turns * period >= hi - slack) turns += 1;
+  const double from = std::max(a - turns * period, lo), to = b - turns * period;
+  Spline first = c;
+  if (to <= hi + slack) {
+    if (!extract(first, from, std::min(to, hi))) return false;
+  } else {
+    Spline second = c;
+    if (!extract(first, from, hi) || !extract(second, lo, std::min(to - period, hi))) return false;
+    join(first, std::move(second));
+  }
+  for (double& t : first.U) t += turns * period;
+  s = std::move(first);
+  return true;
+}
+
 bool unclamp(Spline& s) {
   Spline c = s;
   const int n = c.last(), p = c.p, dim = c.dim;

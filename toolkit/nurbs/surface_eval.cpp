@@ -90,15 +90,43 @@ int N_surbox(const NL_Surface* sur, double* xmin, double* xmax, double* ymin, do
   return 0;
 }
 
-bool N_surface_collapses(const NL_Surface* sur, const double from[2], const double to[2]) {
-  if (!surface_ok(sur) || !from || !to) return false;
-  for (int k = 0; k < 2; ++k)
-    if (!std::isfinite(from[k]) || !std::isfinite(to[k])) return false;
+namespace {
+
+// The tolerance of "one point" on a surface: a hundred-thousandth of its
+// size, which takes in the ends of trim curves written to a few digits
+// (OCCT's reach a pole within some millionths of the angle).
+bool point_tolerance(const NL_Surface* sur, double* tol) {
   double lo[3], hi[3];
   if (N_surbox(sur, &lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2])) return false;
   const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-  if (!std::isfinite(size)) return false;
-  const double tol = 1e-6 * std::max(size, 1e-6);
+  *tol = 1e-5 * std::max(size, 1e-6);
+  return std::isfinite(size);
+}
+
+}  // namespace
+
+bool N_surface_closed(const NL_Surface* sur, int direction) {
+  double tol;
+  if (!surface_ok(sur) || (direction != 0 && direction != 1) || !point_tolerance(sur, &tol)) return false;
+  const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
+  constexpr int kSamples = 16;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double t = static_cast<double>(i) / kSamples;
+    SurfacePoint a, b;
+    const bool ok = direction == 0 ? surface_point(*sur, u0, v0 + (v1 - v0) * t, 0, &a) &&
+                                         surface_point(*sur, u1, v0 + (v1 - v0) * t, 0, &b)
+                                   : surface_point(*sur, u0 + (u1 - u0) * t, v0, 0, &a) &&
+                                         surface_point(*sur, u0 + (u1 - u0) * t, v1, 0, &b);
+    if (!ok || std::hypot(a.S[0] - b.S[0], a.S[1] - b.S[1], a.S[2] - b.S[2]) > tol) return false;
+  }
+  return true;
+}
+
+bool N_surface_collapses(const NL_Surface* sur, const double from[2], const double to[2]) {
+  double tol;
+  if (!surface_ok(sur) || !from || !to || !point_tolerance(sur, &tol)) return false;
+  for (int k = 0; k < 2; ++k)
+    if (!std::isfinite(from[k]) || !std::isfinite(to[k])) return false;
   // Samples along the segment, ends included: a pole or a cone's tip keeps
   // them all at one point, however the surface bends elsewhere.
   constexpr int kSamples = 16;

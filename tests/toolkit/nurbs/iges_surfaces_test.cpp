@@ -119,6 +119,60 @@ TEST(IgesSurfaces, SurfaceOfRevolutionTurnsAlongU) {
 
 // A sphere turned from a half circle collapses at its poles, along the
 // whole line of the angle there, and nowhere else; a cone at its tip.
+// A prism of degree 1 around z, its first and last row of points one row
+// (closed) or not, over u 0..4 as its knots give it; v 0..1 up the side.
+struct Prism {
+  Memory mem;
+  NL_Point3** P = S_getp2d(4, 1, &mem);
+  double** W = S_getr2d(4, 1, &mem);
+  const double U[7] = {0, 0, 1, 2, 3, 4, 4}, V[4] = {0, 0, 1, 1};
+  explicit Prism(bool closed) {
+    const double corner[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, closed ? 0 : -0.5}};
+    for (int i = 0; i <= 4; ++i)
+      for (int j = 0; j <= 1; ++j) P[i][j] = {corner[i][0], corner[i][1], double(j)}, W[i][j] = 1;
+  }
+  int build(double u0, double u1, NL_Surface* s) {
+    const double ur[2] = {u0, u1}, vr[2] = {0, 1};
+    return N_igs128(4, 1, 1, 1, U, V, W, P, ur, vr, s, &mem);
+  }
+};
+
+// A range past the knots (as OCCT writes a periodic surface's) is taken
+// around the period of a surface that meets itself there, so that the
+// surface runs on from its start; any other is cut to the knots.
+TEST(IgesSurfaces, AClosedSurfaceIsTakenAroundItsPeriodPastItsKnots) {
+  const struct {
+    const char* what;
+    bool closed;
+    double u0, u1, lo, hi;
+  } cases[] = {{"past the end", true, 2, 6, 2, 6},
+               {"before the start", true, -1, 3, -1, 3},
+               {"two periods on", true, 9, 13, 9, 13},
+               {"longer than a period", true, 1, 6, 1, 4},
+               {"not closed", false, 2, 6, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prism prism(c.closed);
+    NL_Surface whole, s;
+    ASSERT_EQ(prism.build(0, 4, &whole), 0);
+    ASSERT_EQ(prism.build(c.u0, c.u1, &s), 0) << last_error();
+    EXPECT_DOUBLE_EQ(ulo(s), c.lo);
+    EXPECT_DOUBLE_EQ(uhi(s), c.hi);
+    EXPECT_EQ(N_surface_closed(&s, 0), c.closed && c.hi - c.lo == 4);
+    EXPECT_FALSE(N_surface_closed(&s, 1));
+    // Each point is the whole surface's a whole number of periods away,
+    // in 0 < u <= 4.
+    for (int k = 0; k <= 16; ++k) {
+      const double u = c.lo + (c.hi - c.lo) * k / 16, v = 0.25 + 0.5 * (k % 2);
+      EXPECT_NEAR(distance(at(s, u, v), at(whole, u - 4 * std::ceil(u / 4) + 4, v)), 0, 1e-12) << u;
+    }
+  }
+  Prism closed(true);
+  NL_Surface whole;
+  ASSERT_EQ(closed.build(0, 4, &whole), 0);
+  EXPECT_TRUE(N_surface_closed(&whole, 0));
+}
+
 TEST(IgesSurfaces, ASurfaceCollapsesAtAPoleOrATip) {
   Memory mem;
   const NL_Point3 a0{0, 0, -1}, a1{0, 0, 1}, tip{0, 0, 5}, rim{3, 0, 0};
@@ -140,6 +194,9 @@ TEST(IgesSurfaces, ASurfaceCollapsesAtAPoleOrATip) {
                {"part of the pole line", &sphere, {0.2, 1}, {0.7, 1}, true},
                {"equator", &sphere, {0, 0.5}, {1, 0.5}, false},
                {"near the pole", &sphere, {0, 0.999}, {1, 0.999}, false},
+               // Where OCCT's trim curves end at a pole, written to 9 digits.
+               {"a few millionths off the pole", &sphere, {0, 1 - 3e-6}, {1, 1 - 3e-6}, true},
+               {"a hundred-thousandth off the pole", &sphere, {0, 1 - 1e-5}, {1, 1 - 1e-5}, false},
                {"a meridian", &sphere, {0.25, 0}, {0.25, 1}, false},
                {"from the pole away", &sphere, {0, 1}, {1, 0.9}, false},
                {"cone's tip", &cone, {0, 1}, {1, 1}, true},

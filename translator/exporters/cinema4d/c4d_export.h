@@ -139,7 +139,8 @@ void lx_c4d_write_background_object(std::int32_t material);
 void lx_c4d_write_environment();
 void lx_c4d_write_camera();
 void lx_c4d_write_lights(std::int32_t* count);
-void lx_c4d_convert_texture_bitmaps();
+// False when an image the file names could not be written (said).
+bool lx_c4d_convert_texture_bitmaps();
 
 // 1 when tracks were written; 0 for nothing to write. An interrupt sets
 // c4d.stopped.

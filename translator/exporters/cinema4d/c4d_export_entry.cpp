@@ -340,7 +340,8 @@ int LX_Export_Cinema4D_File(const char** names, void** values, Export_Stats* sta
     }
   }
   w.clear();
-  if (ok && !c4d.textures.empty()) lx_c4d_convert_texture_bitmaps();
+  // An image the file names that could not be written fails the export.
+  if (ok && !c4d.textures.empty()) ok = lx_c4d_convert_texture_bitmaps();
   c4d.materials.clear();
   c4d.textures.clear();
   return ok ? 0 : 1;

@@ -356,8 +356,9 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   return result;
 }
 
-void lx_c4d_convert_texture_bitmaps() {
+bool lx_c4d_convert_texture_bitmaps() {
   const C4D_Options& o = c4d.options;
+  bool written_all = true;
   const std::int16_t saved = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = o.confirm_bitmap_overwrites ? 1 : 0;
   const int depth = o.texture_bitmap_depth;
@@ -371,11 +372,13 @@ void lx_c4d_convert_texture_bitmaps() {
     if (base.empty() || base == "." || base == "..") continue;
     std::string directory = directory_part(e.target);
     if (directory.empty()) directory = c4d.directory.empty() ? "." : c4d.directory;
-    LX_Convert_Image_File_Format(e.source.c_str(), base.c_str(), directory.c_str(), e.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(e.source.c_str(), base.c_str(), directory.c_str(), e.type,
+                                     o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
+                                     o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
   curr_scene->confirm_overwrites = saved;
+  return written_all;
 }
 
 int lx_c4d_write_background_material() {

@@ -40,11 +40,31 @@ struct Iges_Loop_Gap {
 };
 using Iges_Loop_Gaps = std::vector<Iges_Loop_Gap>;
 
+// The (u, v) of a base surface as its trim loops need it: its range in each
+// direction, lo to hi; how far a whole turn moves a loop there (0: none);
+// whether the surface, as the kit builds a B-spline surface, meets itself
+// across the direction (its period then its range), along its seam at
+// lo + k periods.
+struct Iges_Loop_Space {
+  double period[2] = {0, 0};
+  double lo[2] = {0, 0}, hi[2] = {0, 0};
+  bool closed[2] = {false, false};
+};
+
+// A coordinate (0 x, 1 y) of a kit control point divided by its weight (no
+// weight, or 0, counting as 1), and the same coordinate set, the weight kept.
+inline double iges_weight_of(const NL_HPoint& h) { return (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w; }
+inline double iges_coordinate(const NL_HPoint& h, int axis) { return (axis ? h.y : h.x) / iges_weight_of(h); }
+inline void iges_set_coordinate(NL_HPoint& h, int axis, double value) {
+  (axis ? h.y : h.x) = value * iges_weight_of(h);
+}
+
 // What a trimmed surface hands the builder of its base surface: the kit
 // curves of its loops, in the base surface's (u, v), and the base surface's
 // own entry (a directory index, -1 for none), whose matrices place the patch
 // before the trimmed surface's do; the gaps closed in each loop (outer, then
-// one list per inner loop, or none).
+// one list per inner loop, or none); the base surface's (u, v), into whose
+// range a surface of revolution's loops are moved by whole turns.
 struct Iges_Trim_Loops {
   NL_Curve* outer = nullptr;
   int inner_count = 0;
@@ -52,6 +72,7 @@ struct Iges_Trim_Loops {
   std::int32_t base_index = -1;
   Iges_Loop_Gaps outer_gaps;
   std::vector<Iges_Loop_Gaps> inner_gaps;
+  Iges_Loop_Space space;
 };
 
 // --- directory entries -------------------------------------------------------------------
@@ -97,9 +118,10 @@ void iges_check_abort(std::int32_t done, std::int32_t total);
 
 // With `gaps`, a composite curve (a trim loop in parameter space) whose
 // curves leave gaps in (u, v) is joined over them by lines, and the gaps are
-// added to the list for the base surface to confirm.
+// added to the list for the base surface to confirm; with `space` (the base
+// surface's), its curves are first joined across the seams of the surface.
 int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
-                       Iges_Loop_Gaps* gaps = nullptr);
+                       Iges_Loop_Gaps* gaps = nullptr, const Iges_Loop_Space* space = nullptr);
 // The first or last point of a kit curve, divided by its weight (no z: 0).
 NL_Point3 iges_curve_end(const NL_Curve* c, bool last);
 // Carries a kit curve by a 4x4 matrix of the row-vector convention.
@@ -124,6 +146,10 @@ void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, co
                            double a, double b, double c, double d, const char* name, int inner_count,
                            NL_Curve** inner);
 std::string iges_get_entity_name(const iges_param_entry* record, const char* default_name);
+// The (u, v) of a base surface: a surface of revolution's angle, which a
+// turn moves, and its range; a B-spline surface's range and the directions
+// across which it meets itself, as the kit builds it.
+Iges_Loop_Space iges_loop_space(const iges_param_entry* record);
 
 // --- patch output (iges_patch_output.cpp) --------------------------------------------------
 

@@ -125,6 +125,53 @@ int chain_out_of_order(std::vector<NL_Curve*>& curves, NL_Memory* mem) {
   return 0;
 }
 
+bool ends_meet(const NL_Point3& a, const NL_Point3& b) {
+  return std::hypot(a.x - b.x, a.y - b.y) <= static_cast<double>(iges_compcurve_tol);
+}
+
+// Where a surface meets itself across a direction (a closed B-spline
+// surface), OCCT may write a curve of a loop that runs along the seam with
+// its points scattered over both sides of it. Such a curve is brought to
+// the side where it meets the curves before and after it, when that is one.
+void bring_to_one_side(std::vector<NL_Curve*>& curves, const Iges_Loop_Space& space) {
+  const double tol = static_cast<double>(iges_compcurve_tol);
+  const std::size_t count = curves.size();
+  // How many of a curve's two ends meet the curves before and after it.
+  auto meets = [&](std::size_t k, const NL_Point3& start, const NL_Point3& end) {
+    return int{ends_meet(start, iges_curve_end(curves[(k + count - 1) % count], true))} +
+           int{ends_meet(end, iges_curve_end(curves[(k + 1) % count], false))};
+  };
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!space.closed[axis]) continue;
+    const double period = space.period[axis], seam = space.lo[axis];
+    auto turn_of = [&](double at) { return std::round((at - seam) / period); };
+    for (std::size_t k = 0; k < count; ++k) {
+      NL_Curve* c = curves[k];
+      // On the seam at every point, on more than one side, and running
+      // along it (not across a whole period).
+      double lowest = INFINITY, highest = -INFINITY, other_lo = INFINITY, other_hi = -INFINITY;
+      bool on_seam = true;
+      for (int i = 0; on_seam && i <= c->n; ++i) {
+        const double at = iges_coordinate(c->Pw[i], axis), other = iges_coordinate(c->Pw[i], 1 - axis);
+        on_seam = std::isfinite(at) && std::isfinite(other) && std::fabs(at - (seam + turn_of(at) * period)) <= tol;
+        lowest = std::min(lowest, turn_of(at)), highest = std::max(highest, turn_of(at));
+        other_lo = std::min(other_lo, other), other_hi = std::max(other_hi, other);
+      }
+      if (!on_seam || lowest == highest || !(other_hi - other_lo > tol) || highest - lowest > 4 ||
+          meets(k, iges_curve_end(c, false), iges_curve_end(c, true)) == 2)
+        continue;
+      double side = NAN;
+      for (double turn = lowest; turn <= highest; ++turn) {
+        NL_Point3 start = iges_curve_end(c, false), end = iges_curve_end(c, true);
+        (axis ? start.y : start.x) = (axis ? end.y : end.x) = seam + turn * period;
+        if (meets(k, start, end) == 2) side = std::isnan(side) ? turn : INFINITY;
+      }
+      if (!std::isfinite(side)) continue;
+      for (int i = 0; i <= c->n; ++i) iges_set_coordinate(c->Pw[i], axis, seam + side * period);
+    }
+  }
+}
+
 // Where a trim loop's curves leave a gap in (u, v) (OCCT leaves out the edge
 // of no length at a pole or a cone's tip), a line joins them; the gaps are
 // listed for the base surface to confirm that it collapses there. The loop
@@ -151,7 +198,7 @@ int bridge_gaps(std::vector<NL_Curve*>& curves, Iges_Loop_Gaps* gaps, NL_Memory*
 }
 
 int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, NL_Curve* cur, NL_Memory* mem,
-                            Iges_Loop_Gaps* gaps) {
+                            Iges_Loop_Gaps* gaps, const Iges_Loop_Space* space) {
   const std::int32_t n = static_cast<std::int32_t>(cc.curves.size());
   if (n < 1) return 1;
   for (std::int32_t open : composites_open)
@@ -175,11 +222,13 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
   for (std::int32_t i = 0; i < n && !failed; ++i) {
     NL_Curve* c = &parts[static_cast<std::size_t>(i)];
     pointers[static_cast<std::size_t>(i)] = c;
-    if (iges_convert_curve(cc.curves[static_cast<std::size_t>(i)], c, &work, true, false)) {
-      failed = 1;
-      break;
-    }
-    if (i == 0) continue;
+    failed = iges_convert_curve(cc.curves[static_cast<std::size_t>(i)], c, &work, true, false);
+  }
+  if (!failed && space && (space->closed[0] || space->closed[1])) {
+    bring_to_one_side(pointers, *space);
+  }
+  for (std::int32_t i = 1; i < n && !failed; ++i) {
+    NL_Curve* c = pointers[static_cast<std::size_t>(i)];
     NL_Curve* prev = pointers[static_cast<std::size_t>(i - 1)];
     float ps[2], pe[2], cs[2], ce[2];
     curve_ends(prev, ps, pe);
@@ -211,7 +260,7 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
 }  // namespace
 
 int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
-                       Iges_Loop_Gaps* gaps) {
+                       Iges_Loop_Gaps* gaps, const Iges_Loop_Space* space) {
   U_inicur(cur);
   iges_dir_entry* e = iges_dir_entry_of(curr_file_info, pointer);
   if (!e || !e->param_entry) return 1;
@@ -221,7 +270,7 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
   switch (r->entity_type) {
     case 100: failed = convert_circular_arc(*iges_data_of<iges_circular_arc>(r), cur, mem); break;
     case 102:
-      failed = convert_composite_curve(*iges_data_of<iges_composite_curve>(r), pointer, cur, mem, gaps);
+      failed = convert_composite_curve(*iges_data_of<iges_composite_curve>(r), pointer, cur, mem, gaps, space);
       break;
     case 104: failed = convert_conic_arc(*iges_data_of<iges_conic_arc>(r), cur, mem); break;
     case 106: failed = convert_copious_data(*iges_data_of<iges_copious_data>(r), *e, cur, mem); break;
@@ -251,8 +300,7 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
 
 NL_Point3 iges_curve_end(const NL_Curve* c, bool last) {
   const NL_HPoint& h = c->Pw[last ? c->n : 0];
-  const double w = (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w;
-  return {h.x / w, h.y / w, h.z == NL_NOZ ? 0.0 : h.z / w};
+  return {iges_coordinate(h, 0), iges_coordinate(h, 1), h.z == NL_NOZ ? 0.0 : h.z / iges_weight_of(h)};
 }
 
 void iges_transform_curve(NL_Curve* cur, const double m[4][4]) {

@@ -1,6 +1,7 @@
 // IGES surfaces as NURB patches: the surface entities through the NURBS
 // kit, trimmed surfaces with their curves on the surface, and the planar
 // faces made from bounded planes, circles and closed curves.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -48,36 +49,41 @@ void debug_curve_dump(std::int32_t pointer) {
   }
 }
 
-// The surface of revolution's outer loop, moved by whole turns into
-// 0..2 pi of the angle (the loop's second coordinate), its closed gaps with
-// it. A loop that a turn cannot move (huge or not a number) is dropped.
-bool shift_loop_by_turns(NL_Curve* loop, Iges_Loop_Gaps& gaps) {
-  auto angle = [&](int i) {
-    const NL_HPoint& h = loop->Pw[i];
-    const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
-    return h.y / w;
-  };
-  auto move = [&](double by) {
+// A loop moved by whole periods in each direction that has them to where
+// the surface lies, whatever turn either is given in: the turn that brings
+// the middle of the loop nearest the middle of the surface. Its closed gaps
+// move with it. A loop that a turn cannot move (huge or not a number) is
+// dropped.
+bool move_loop_into_range(NL_Curve* loop, Iges_Loop_Gaps& gaps, const Iges_Loop_Space& space) {
+  for (int axis = 0; axis < 2; ++axis) {
+    const double period = space.period[axis];
+    if (!(period > 0)) continue;
+    double lo = INFINITY, hi = -INFINITY;
     for (int i = 0; i <= loop->n; ++i) {
-      NL_HPoint& h = loop->Pw[i];
-      const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
-      h.y = (h.y / w + by) * (h.w == NL_NOWEIGHT ? 1.0 : w);
+      const double at = iges_coordinate(loop->Pw[i], axis);
+      if (!std::isfinite(at) || std::fabs(at) > 1e6) return false;
+      lo = std::min(lo, at), hi = std::max(hi, at);
     }
-    for (Iges_Loop_Gap& g : gaps) g.from[1] += by, g.to[1] += by;
-  };
-  for (int i = 0; i <= loop->n; ++i)
-    if (!std::isfinite(angle(i)) || std::fabs(angle(i)) > 1e6) return false;
-  for (int turns = 0; turns < 1000; ++turns) {
-    bool all_below = true, all_above = true;
-    for (int i = 0; i <= loop->n; ++i) {
-      all_below = all_below && angle(i) < -1e-5;
-      all_above = all_above && angle(i) > 6.283195307179586;
-    }
-    if (all_below) move(kTurn);
-    else if (all_above) move(-kTurn);
-    else return true;
+    const double by = period * std::round(((space.lo[axis] + space.hi[axis]) - (lo + hi)) / (2 * period));
+    if (by == 0) continue;
+    for (int i = 0; i <= loop->n; ++i) iges_set_coordinate(loop->Pw[i], axis, iges_coordinate(loop->Pw[i], axis) + by);
+    for (Iges_Loop_Gap& g : gaps) g.from[axis] += by, g.to[axis] += by;
   }
-  return false;
+  return true;
+}
+
+// Every loop moved into the surface's range; an outer loop that cannot be
+// is dropped, an inner one leaves the surface untrimmed.
+void move_loops_into_range(Iges_Trim_Loops& loops) {
+  if (loops.outer && !move_loop_into_range(loops.outer, loops.outer_gaps, loops.space)) loops.outer = nullptr;
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    Iges_Loop_Gaps none;
+    if (move_loop_into_range(loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, loops.space))
+      continue;
+    loops.outer = nullptr, loops.inner = nullptr, loops.inner_count = 0;
+    return;
+  }
 }
 
 // A surface of revolution whose generatrix is a circular arc: the loops'
@@ -91,11 +97,9 @@ void loops_onto_arc(const iges_circular_arc& a, Iges_Trim_Loops& loops) {
   auto curve_onto = [&](NL_Curve* c) {
     if (!c) return;
     for (int i = 0; i <= c->n; ++i) {
-      NL_HPoint& h = c->Pw[i];
-      const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
-      double u = h.x / w;
+      double u = iges_coordinate(c->Pw[i], 0);
       onto(u);
-      h.x = u * w;
+      iges_set_coordinate(c->Pw[i], 0, u);
     }
   };
   curve_onto(loops.outer);
@@ -267,6 +271,29 @@ std::string iges_get_entity_name(const iges_param_entry* record, const char* def
   return default_name ? default_name : "";
 }
 
+Iges_Loop_Space iges_loop_space(const iges_param_entry* record) {
+  Iges_Loop_Space p;
+  if (auto* r = iges_data_of<iges_surface_of_revolution>(const_cast<iges_param_entry*>(record))) {
+    // The angle is the loops' second coordinate; OCCT writes the loops of
+    // these as they run, a whole turn off at most.
+    p.period[1] = kTurn;
+    p.lo[1] = std::min(r->sa, r->ta), p.hi[1] = std::max(r->sa, r->ta);
+  } else if (auto* b = iges_data_of<iges_rational_bspline_surface>(const_cast<iges_param_entry*>(record))) {
+    // Where it meets itself, as the kit builds it.
+    Work_Memory work;
+    NL_Surface sur;
+    U_inisur(&sur);
+    if (convert_rational_bspline_surface(*b, &sur, &work.mem)) return p;
+    p.lo[0] = sur.U[sur.p], p.hi[0] = sur.U[sur.n + 1], p.lo[1] = sur.V[sur.q], p.hi[1] = sur.V[sur.m + 1];
+    for (int axis = 0; axis < 2; ++axis) {
+      if (!N_surface_closed(&sur, axis)) continue;
+      p.period[axis] = p.hi[axis] - p.lo[axis];
+      p.closed[axis] = true;
+    }
+  }
+  return p;
+}
+
 void iges_report_143_trimmed_surface() {
   static bool given = false;
   if (given) return;
@@ -313,7 +340,7 @@ void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, co
       return;
     }
   iges_output_nurb_patch(directory_index, parent_kind, parent_name, name, 108, &plane,
-                         Iges_Trim_Loops{curve, inner_count, inner, -1, {}, {}});
+                         Iges_Trim_Loops{curve, inner_count, inner, -1, {}, {}, {}});
 }
 
 void iges_convert_plane(LdToken parent_kind, const char* parent_name, iges_plane* plane,
@@ -428,7 +455,7 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
       if (!failed) {
         for (int k = 0; k < sur.m + sur.q + 2; ++k) sur.V[k] = sur.V[k] * r.ta + (1 - sur.V[k]) * r.sa;
         if (auto* arc = iges_record_at<iges_circular_arc>(r.c)) loops_onto_arc(*arc, own);
-        if (own.outer && !shift_loop_by_turns(own.outer, own.outer_gaps)) own.outer = nullptr;
+        move_loops_into_range(own);
       }
       break;
     }
@@ -460,7 +487,8 @@ namespace {
 
 // The parameter-space curve of a 142 into cur, the gaps it closed into
 // gaps; false when there is none.
-bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, Iges_Loop_Gaps* gaps) {
+bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, Iges_Loop_Gaps* gaps,
+                              const Iges_Loop_Space& space) {
   auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
   if (!on) return false;
   if (on->bptr == 0) {
@@ -472,7 +500,7 @@ bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* me
     return false;
   }
   gaps->clear();
-  if (iges_convert_curve(on->bptr, cur, mem, true, false, gaps) || iges_check_degenerate_curve(cur)) {
+  if (iges_convert_curve(on->bptr, cur, mem, true, false, gaps, &space) || iges_check_degenerate_curve(cur)) {
     gaps->clear();
     return false;
   }
@@ -528,9 +556,10 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   // confirms once it is converted.
   Iges_Loop_Gaps outer_gaps;
   std::vector<Iges_Loop_Gaps> inner_gaps;
+  const Iges_Loop_Space space = iges_loop_space(base);
   auto boundary = [&](std::int32_t pointer, NL_Curve* cur, Iges_Loop_Gaps* gaps) {
     return plane ? convert_plane_boundary(pointer, cur, &work.mem, plane_moved ? plane_matrix : nullptr)
-                 : convert_curve_on_surface(pointer, cur, &work.mem, gaps);
+                 : convert_curve_on_surface(pointer, cur, &work.mem, gaps, space);
   };
   NL_Curve* outer = S_getcus(&work.mem);
   if (outer && !boundary(surface->pto, outer, &outer_gaps)) outer = nullptr;
@@ -547,7 +576,7 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
     }
     if (!usable && !plane) {
       iges_convert_entity(parent_kind, parent_name, base, directory_index,
-                          Iges_Trim_Loops{.base_index = base_index, .outer_gaps = {}, .inner_gaps = {}});
+                          Iges_Trim_Loops{.base_index = base_index, .outer_gaps = {}, .inner_gaps = {}, .space = {}});
       return;
     }
     // A plane has no boundary of its own to fall back on: its outer loop
@@ -569,7 +598,7 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   } else {
     iges_convert_entity(
         parent_kind, parent_name, base, directory_index,
-        Iges_Trim_Loops{outer, inner_count, inner, base_index, std::move(outer_gaps), std::move(inner_gaps)});
+        Iges_Trim_Loops{outer, inner_count, inner, base_index, std::move(outer_gaps), std::move(inner_gaps), space});
   }
   if (iges_debug && iges_debug_fp) {
     iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());

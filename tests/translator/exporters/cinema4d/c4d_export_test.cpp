@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/frontend/noise_targa.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_export.h"
@@ -443,6 +444,37 @@ TEST_F(C4dExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
                                                dir.path);
     EXPECT_EQ(pixel.out, colour) << made << pixel.err;
   }
+}
+
+// An image the file names that cannot be written whole (a file size limit
+// that the image meets and the model does not) fails the export, and the
+// file naming it is not put in place.
+TEST_F(C4dExport, AnImageThatCannotBeWrittenFailsTheExport) {
+  vx_test_support::Write_File(dir / "noise.tga", vx_test_support::Noise_Targa(300));
+  exporter_test::image_surface("noise", "noise", file("noise.tga").c_str(), LX_MOD_COLOUR);
+  exporter_test::Mesh m = box();
+  m.surfaces.assign(6, "noise");
+  define_object("box", m);
+  add_instance("box", "box");
+  const std::vector<std::pair<const char*, void*>> options{
+      {"auto_convert_bitmaps", word(1)}, {"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}};
+  ASSERT_EQ(export_c4d("own.c4d", options), 0);
+  const rlim_t limit = 100 * 1024;  // the image is 270 KB
+  ASSERT_LT(fs::file_size(dir / "own" / "own.c4d"), limit);
+  ASSERT_GT(fs::file_size(dir / "own" / "noise.bmp"), limit);
+
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = limit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = export_c4d("cut.c4d", options);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(fs::exists(dir / "cut" / "cut.c4d"));
+  EXPECT_FALSE(fs::exists(dir / "cut" / "noise.bmp"));
 }
 
 TEST_F(C4dExport, AnimationTracksAndPivots) {

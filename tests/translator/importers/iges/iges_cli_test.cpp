@@ -4,9 +4,11 @@
 // of revolution, and as B-spline surfaces after nurbsconvert), come out of
 // the STL writer with the area and the box of the mesh gmsh makes of the
 // same file; faces through a pole or a cone's tip come out with the area
-// OCCT and gmsh find.
+// OCCT and gmsh find; so do spheres, cones, cylinders and tori that OCCT's
+// DRAW cuts by boxes and half-spaces while the test runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +189,108 @@ TEST_F(IgesProgram, FacesThroughAPoleOrATipHaveTheAreaOfOcctAndGmsh) {
       EXPECT_NEAR(area, occt[file], 0.01 * occt[file]);
       EXPECT_NEAR(area, gmsh, 0.01 * gmsh);
     }
+  }
+}
+
+// A folder in which OCCT's DRAW finds its plug-ins: Debian's package
+// installs the toolkit libraries only with their version suffix, while
+// DRAW's pload opens libTK*.so.
+fs::path draw_libraries(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator("/usr/lib/x86_64-linux-gnu")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("libTK", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".so.7") == 0)
+      fs::create_symlink(entry.path(), folder / name.substr(0, name.size() - 2));
+  }
+  return folder;
+}
+
+// Cuts that OCCT's DRAW makes (tests/fixtures/iges/occt_cuts.tcl), each
+// written in faces mode and as B-spline surfaces, come out of vx drawn
+// trimmed with the area OCCT measures on the shape it cut, and with that of
+// gmsh's mesh of the same file for some of them. The seeds are chosen so
+// that the cuts meet what OCCT writes: cones whose surface of revolution
+// starts past a whole turn, tori whose seam curves scatter over both sides
+// of the seam, periodic B-spline spheres and tori whose range runs past
+// their knots, a sphere's trim curves that reach its pole within a few
+// millionths of the angle.
+TEST_F(IgesProgram, OcctCutsHaveTheAreaOcctMeasures) {
+  ASSERT_EQ(run("/usr/bin/gmsh", {"-version"}).status, 0) << "gmsh is needed (scripts/install-deps.sh)";
+  const struct Session {
+    const char* kind;
+    int seed;
+    const char* cuts;  // cut by name, after the random ones
+  } sessions[] = {
+      {"sphere", 48,
+       "{sphere_pole {-5.482523819190694 -6.777829137992965 -2.9743222477726277 8.996187179813248 "
+       "8.91793112127014 9.668355187246743} {0.44160915885195573 0.12513282481819998 -0.8926132805145408} "
+       "76.3734952902298 bcut}"},
+      // pcone 8 2 15 cut by a box turned 20 degrees about x: its surface of
+      // revolution runs from 9.2239 to 12.5664.
+      {"cone", 10, "{cone_off {-12 1.5 -4 26 20 22} {1 0 0} 20 bcut}"},
+      {"cylinder", 1, ""},
+      {"torus", 15, ""},
+  };
+  // The files gmsh meshes too, in faces mode: OCCT's reader, which gmsh
+  // reads IGES through, takes the torus's B-spline file for a whole torus.
+  const std::vector<std::string> meshed = {"sphere_pole", "sphere_1", "cone_off", "cylinder_1", "torus_2"};
+  const fs::path libraries = draw_libraries(dir / "draw_lib");
+  const auto draws = vx_test::Run_Together(std::size(sessions), [&](std::size_t k) {
+    const Session& s = sessions[k];
+    const fs::path folder = dir / s.kind;
+    fs::create_directories(folder);
+    std::ofstream(folder / "cuts.tcl") << "set kind " << s.kind << "\nset seed " << s.seed << "\nset count 5\nset cuts {"
+                                        << s.cuts << "}\nsource " << fixture("iges", "occt_cuts.tcl") << "\n";
+    return vx_test_support::Run_Program("/usr/bin/occt-draw", {"-b", "-f", "cuts.tcl"}, folder,
+                                        {"LD_LIBRARY_PATH=" + libraries.string()});
+  });
+  std::map<std::string, double> occt;
+  std::map<std::string, std::string> kind_of;
+  for (std::size_t k = 0; k < std::size(sessions); ++k) {
+    SCOPED_TRACE(sessions[k].kind);
+    ASSERT_EQ(draws[k].status, 0) << draws[k].out << draws[k].err;
+    std::ifstream in(dir / sessions[k].kind / (std::string(sessions[k].kind) + ".areas"));
+    std::string name;
+    double area;
+    int cuts = 0;
+    while (in >> name >> area) {
+      for (const std::string& file : {name, name + "_nurbs"}) occt[file] = area, kind_of[file] = sessions[k].kind;
+      ++cuts;
+    }
+    ASSERT_EQ(cuts, std::string(sessions[k].cuts).empty() ? 5 : 6);
+  }
+  for (const std::string& file : meshed) ASSERT_EQ(occt.count(file), 1u) << file;
+  // One vx run a kind and one gmsh run a meshed file, started together.
+  const auto runs = vx_test::Run_Together(std::size(sessions) + meshed.size(), [&](std::size_t k) {
+    if (k >= std::size(sessions)) {
+      const std::string& file = meshed[k - std::size(sessions)];
+      return vx_test_support::Run_Program("/usr/bin/gmsh", {file + ".igs", "-2", "-clmax", "0.5", "-o", file + ".gmsh.stl"},
+                                          dir / kind_of[file]);
+    }
+    std::vector<std::string> arguments = {"-o=stl", "-od=out"};
+    for (const auto& [file, kind] : kind_of)
+      if (kind == sessions[k].kind) arguments.push_back(file + ".igs");
+    return vx_test_support::Run_Vx(arguments, dir / sessions[k].kind,
+                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+  });
+  for (std::size_t k = 0; k < std::size(sessions); ++k) {
+    SCOPED_TRACE(sessions[k].kind);
+    const auto& r = runs[k];
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find("could not be tessellated"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("failed on IGES entity"), std::string::npos) << r.out << r.err;
+  }
+  for (const auto& [file, area] : occt) {
+    SCOPED_TRACE(file);
+    const double ours = measure_stl(dir / kind_of[file] / "out" / (file + ".stl")).area;
+    EXPECT_NEAR(ours, area, 0.01 * area);
+    const auto at = std::find(meshed.begin(), meshed.end(), file);
+    if (at == meshed.end()) continue;
+    const auto& g = runs[std::size(sessions) + static_cast<std::size_t>(at - meshed.begin())];
+    ASSERT_EQ(g.status, 0) << g.err;
+    const double gmsh = measure_stl(dir / kind_of[file] / (file + ".gmsh.stl")).area;
+    EXPECT_NEAR(gmsh, area, 0.01 * area);
+    EXPECT_NEAR(ours, gmsh, 0.01 * gmsh);
   }
 }
 

@@ -125,33 +125,107 @@ TEST_F(Iges_Surfaces, ASurfaceOfRevolutionTakesItsAnglesInOrder) {
   EXPECT_DOUBLE_EQ(p->vknots[p->nv + p->vorder - 1], 1.0);
   remove_import();
 
-  // A trimmed one whose loop lies a turn below: moved into 0 .. 2 pi.
-  file = {
-      {144, "144,3,1,0,9;"},
-      {120, "120,5,7,0.,6.283185307;", 0, "00010000"},
-      {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000"},
-      {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
-      {142, "142,0,3,11,0,1;", 0, "00010500"},
-      {106, "106,2,5,0.2,-5.,0.,0.8,-5.,0.,0.8,-1.,0.,0.2,-1.,0.,0.2,-5.,0.;", 12, "00010500"},
+  // Trimmed ones: the outer loop (and the hole, when given) in the angle's
+  // turn or another, moved by whole turns to where the angles lie, whichever
+  // turn those are given in (OCCT writes a cut cone's from 9.2239 to 12.5664).
+  auto square = [](double v0, double v1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "106,2,5,0.2,%.9g,0.,0.8,%.9g,0.,0.8,%.9g,0.,0.2,%.9g,0.,0.2,%.9g,0.;", v0, v0, v1,
+                  v1, v0);
+    return std::string(text);
   };
-  ASSERT_EQ(import(write("rev_trim.igs", iges_file(file))), 0) << all_text();
-  p = patch_of("surf of rev (trimmed) (1)");
-  ASSERT_NE(p, nullptr) << all_text();
-  ASSERT_EQ(p->loop_count, 1);
-  const LX_NurbCurve_Struct* c = p->loops[0];
-  for (int i = 0; i < c->count; ++i) {
-    const double v = c->points[LX_Nurb_Point_Size(c->rational) * i + 1];
-    EXPECT_GT(v, 1.0);
-    EXPECT_LT(v, 5.5);
+  const struct {
+    const char* what;
+    const char* angles;
+    double outer[2], inner[2];  // the loops' angles as written (no hole: 0, 0)
+    double lo, hi;              // where the surface lies
+  } turns[] = {
+      {"a whole turn, the loop a turn below", "0.,6.283185307", {-5, -1}, {0, 0}, 0, 6.283185307},
+      {"angles past a turn, the loop with them", "9.223896308,12.566370614", {9.3, 12.5}, {10, 11}, 9.2238,
+       12.5664},
+      {"angles past a turn, the loops a turn below", "9.223896308,12.566370614", {3.1, 6.2}, {3.7, 4.7}, 9.2238,
+       12.5664},
+      {"the second turn, the loop in the first", "6.283185307,12.566370614", {0.5, 5}, {0, 0}, 6.2831, 12.5664},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.what);
+    const bool hole = t.inner[1] > t.inner[0];
+    file = {
+        {144, hole ? "144,3,1,1,9,13;" : "144,3,1,0,9;"},
+        {120, "120,5,7," + std::string(t.angles) + ";", 0, "00010000"},
+        {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000"},
+        {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
+        {142, "142,0,3,11,0,1;", 0, "00010500"},
+        {106, square(t.outer[0], t.outer[1]), 12, "00010500"},
+    };
+    if (hole) {
+      file.push_back({142, "142,0,3,15,0,1;", 0, "00010500"});
+      file.push_back({106, square(t.inner[0], t.inner[1]), 12, "00010500"});
+    }
+    ASSERT_EQ(import(write("rev_trim.igs", iges_file(file))), 0) << all_text();
+    p = patch_of("surf of rev (trimmed) (1)");
+    ASSERT_NE(p, nullptr) << all_text();
+    ASSERT_EQ(p->loop_count, hole ? 2 : 1);
+    EXPECT_NEAR(p->vknots[0], t.lo, 1e-4);
+    EXPECT_NEAR(p->vknots[p->nv + p->vorder - 1], t.hi, 1e-4);
+    for (int l = 0; l < p->loop_count; ++l) {
+      const LX_NurbCurve_Struct* c = p->loops[l];
+      for (int i = 0; i < c->count; ++i) {
+        const double v = c->points[LX_Nurb_Point_Size(c->rational) * i + 1];
+        EXPECT_GE(v, t.lo - 1e-4) << l;
+        EXPECT_LE(v, t.hi + 1e-4) << l;
+      }
+    }
+    remove_import();
   }
-  remove_import();
 
   // A loop no turn can move is dropped.
+  file.resize(6);
+  file[0].params = "144,3,1,0,9;";
+  file[1].params = "120,5,7,0.,6.283185307;";
   file[5].params = "106,2,4,0.2,1.E10,0.,0.8,1.E10,0.,0.8,-1.E10,0.,0.2,1.E10,0.;";
   ASSERT_EQ(import(write("rev_huge.igs", iges_file(file))), 0) << all_text();
   p = patch_of("surf of rev (1)");
   ASSERT_NE(p, nullptr) << all_text();
   EXPECT_EQ(p->loop_count, 0);
+}
+
+// A B-spline prism of degree 1 that meets itself across u (its first and
+// last rows of points one row), u 0..4, v 0..1, trimmed to the band
+// 0.2 < v < 0.8 all around by a loop whose two seam lines OCCT-style scatter
+// their points over both sides of the seam, u 0 and u 4: each is brought to
+// the side its neighbours meet it on, and the loop is the band.
+TEST_F(Iges_Surfaces, ASeamCurveScatteredOverBothSidesIsBroughtToOne) {
+  const char prism[] =
+      "128,4,1,1,1,0,0,1,0,0,0.,0.,1.,2.,3.,4.,4.,0.,0.,1.,1.,1.,1.,1.,1.,1.,1.,1.,1.,1.,1.,"
+      "1.,0.,0.,0.,1.,0.,-1.,0.,0.,0.,-1.,0.,1.,0.,0.,1.,0.,1.,0.,1.,1.,-1.,0.,1.,0.,-1.,1.,1.,0.,1.,"
+      "0.,4.,0.,1.;";
+  // A polyline of degree 1 through (u, v) points.
+  auto polyline = [](std::vector<std::pair<double, double>> points) {
+    const int k = static_cast<int>(points.size()) - 1;
+    std::string text = "126," + std::to_string(k) + ",1,0,0,1,0,0.";
+    for (int i = 0; i <= k; ++i) text += "," + std::to_string(i) + ".";
+    text += "," + std::to_string(k) + ".";
+    for (int i = 0; i <= k; ++i) text += ",1.";
+    for (const auto& [u, v] : points) text += "," + std::to_string(u) + "," + std::to_string(v) + ",0.";
+    return text + ",0.," + std::to_string(k) + ".,0.,0.,1.;";
+  };
+  const std::vector<Entity> file = {
+      {144, "144,3,1,0,5;"},
+      {128, prism, 0, "00010000"},
+      {142, "142,0,3,7,0,1;", 0, "00010500"},
+      {102, "102,4,9,11,13,15;", 0, "00010500"},
+      {126, polyline({{0, 0.2}, {4, 0.2}}), 0, "00010500"},
+      {126, polyline({{4, 0.2}, {4, 0.4}, {0, 0.6}, {0, 0.8}}), 0, "00010500"},
+      {126, polyline({{4, 0.8}, {0, 0.8}}), 0, "00010500"},
+      {126, polyline({{4, 0.8}, {4, 0.6}, {0, 0.4}, {0, 0.2}}), 0, "00010500"},
+  };
+  ASSERT_EQ(import(write("seam.igs", iges_file(file))), 0) << all_text();
+  EXPECT_EQ(all_text().find("failed on IGES entity"), std::string::npos) << all_text();
+  const LX_NurbPatch_Struct* p = patch_of("nurb patch (trimmed) (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  ASSERT_EQ(p->loop_count, 1);
+  EXPECT_NEAR(loop_area(p->loops[0]), 2 * 4 * 0.6, 1e-9);
 }
 
 // The box of a patch's control points placed by its instance's matrix.
