@@ -78,6 +78,24 @@ std::vector<Heap_Run> Run_Held(const std::vector<Held_Run>& held, Arguments&& ar
       processors_each);
 }
 
+// Run_Held, each run on the processors its translation is held on
+// (processors(index)): those held on as many go together.
+template <class Arguments, class Processors>
+std::vector<Heap_Run> Run_Held_On(const std::vector<Held_Run>& held, Arguments&& arguments, Processors&& processors) {
+  std::map<int, std::vector<Held_Run>> lanes;
+  std::map<int, std::vector<std::size_t>> at;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    lanes[processors(held[k].index)].push_back(held[k]);
+    at[processors(held[k].index)].push_back(k);
+  }
+  std::vector<Heap_Run> runs(held.size());
+  for (const auto& [each, runs_of] : lanes) {
+    std::vector<Heap_Run> done = Run_Held(runs_of, arguments, each);
+    for (std::size_t k = 0; k < done.size(); ++k) runs[at[each][k]] = std::move(done[k]);
+  }
+  return runs;
+}
+
 // Points spread over [low, high) by halves: the middle, then the middles of
 // the halves, and so on, `count` of them in all.
 inline std::vector<long long> By_Halves(long long low, long long high, int count) {
