@@ -156,14 +156,14 @@ inline std::map<std::string, std::string> Files_Of(const fs::path& folder) {
 }
 
 // The files as two runs of one translation write them alike: an OpenFlight
-// header's date of revision (32 bytes from byte 20) and a Wavefront file's
-// line of its date and time are the time of its run.
+// header's date of revision (32 bytes from byte 20) and the line of date
+// and time in a text format's header comment (Wavefront, VRML, RenderWare,
+// whatever its comment sign) are the time of its run.
 inline std::map<std::string, std::string> Timeless(std::map<std::string, std::string> files) {
   for (auto& [name, content] : files) {
     if (name.ends_with(".flt") && content.size() >= 52) content.replace(20, 32, 32, '\0');
-    if (name.ends_with(".obj") || name.ends_with(".mtl"))
-      if (const std::size_t at = content.find("# Date/time of export:"); at != std::string::npos)
-        content.erase(at, content.find('\n', at) - at);
+    const std::size_t at = content.find("Date/time of export:");
+    if (at != std::string::npos && at < 1024) content.erase(at, content.find('\n', at) - at);
   }
   return files;
 }
