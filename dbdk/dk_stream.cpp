@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_rules.h"
 
 DK_Stream::DK_Stream(const void* data, std::size_t size)
@@ -417,10 +418,9 @@ DK_StreamFile::DK_StreamFile(const char* path) {
   errno = 0;
   const int fd = file_.Create(path, false);
   if (fd >= 0) {
-    stream_.sink = ::fdopen(fd, "wb");
+    stream_.sink = LX_Open_Descriptor_Stream(fd, "wb");
     if (!stream_.sink) {
       const int error = errno;
-      ::close(fd);
       file_.Discard();
       errno = error;
     }

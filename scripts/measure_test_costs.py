@@ -21,6 +21,7 @@ import argparse
 import json
 import math
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,13 +67,20 @@ def gtest_binaries(tests, build):
     return binaries
 
 
+def default_signals():
+    # As CTest starts a test: a launcher run in the background hands down
+    # SIGINT and SIGQUIT ignored, and the tests of Ctrl-C need them default.
+    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
 def case_seconds(binary, name, folder, environment):
     """[(Suite.Case, seconds)] of one whole run of the binary."""
     with tempfile.TemporaryDirectory() as scratch:
         report = os.path.join(scratch, "report.json")
         env = dict(os.environ, **environment)
         run = subprocess.run([binary, "--gtest_output=json:" + report], cwd=folder, env=env, capture_output=True,
-                             text=True)
+                             text=True, preexec_fn=default_signals)
         if run.returncode != 0 or not os.path.exists(report):
             sys.exit(f"{name} failed (status {run.returncode}); measure a build whose tests pass:\n{run.stdout[-2000:]}")
         with open(report) as f:

@@ -12,6 +12,7 @@
 #include "dbdk/database/si_dbfile_fs.h"
 #include "dbdk/database/si_dbfile_info.h"
 #include "dbdk/dk_request.h"
+#include "toolkit/runtime/remote_io.h"
 
 int SI_dbDatabaseCheckAccess(const SI_DbInfo* r, int mode) {
   return r && r->path && ::access(r->path, mode) == 0 ? 1 : 0;
@@ -61,9 +62,8 @@ std::string lockLine() {
 void readHolder(const std::string& file) {
   std::FILE* f = nullptr;
   const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) f = ::fdopen(fd, "r");
+  if (fd >= 0) f = LX_Open_Descriptor_Stream(fd, "r");
   if (!f) {
-    if (fd >= 0) ::close(fd);
     SI_dBWorkFnameExt = "Lock in progress. (file not readable)";
     return;
   }

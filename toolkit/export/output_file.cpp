@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
@@ -36,23 +35,7 @@ void LX_Output_File::close_stream() {
 
 bool LX_Output_File::Commit() {
   if (!stream_) return false;
-  errno = 0;
-  const bool flushed = REMOTE_FFLUSH(stream_) == 0 && REMOTE_FERROR(stream_) == 0;
-  int error = errno;
-  errno = 0;
-  const bool closed = REMOTE_FCLOSE(stream_) == 0;
-  if (!error) error = errno;
-  stream_ = nullptr;
-  if (!flushed || !closed) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, shown_.c_str(), std::strerror(error ? error : EIO));
-    Discard();
-    return false;
-  }
-  if (!replacement_.Place(caller_, shown_)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, shown_.c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
+  return replacement_.Close_And_Place(stream_, caller_, shown_, true);
 }
 
 void LX_Output_File::Discard() {

@@ -10,6 +10,7 @@
 
 #include "toolkit/geometry/nurb_kit_view.h"
 #include "toolkit/geometry/nurb_patch.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_output.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/hierarchy.h"
@@ -34,7 +35,7 @@ struct Memories {
 
 // Appends a loop file to the dump under its heading; false when it does not open.
 bool append_loop(std::FILE* dump, const std::string& loop_file, const char* kind, int number) {
-  std::FILE* in = std::fopen(loop_file.c_str(), "rb");
+  std::FILE* in = LX_Stream_Or_Shortage(std::fopen(loop_file.c_str(), "rb"));
   if (!in) return false;
   std::fprintf(dump, "\n---------------------------------------------------------------------------\n");
   std::fprintf(dump, " %s trim loop # %d\n", kind, number);
@@ -104,7 +105,7 @@ void NLib_ListNURBData2File(LX_Prim_Node*, const LX_NurbPatch_Struct* patch, std
   const int number = *counter;
   const std::string surface_file = "obj" + std::to_string(number) + "_sur";
   U_outsur(&kv.surface, surface_file.c_str());
-  std::FILE* dump = std::fopen(surface_file.c_str(), "ab");
+  std::FILE* dump = LX_Stream_Or_Shortage(std::fopen(surface_file.c_str(), "ab"));
   if (!dump) return;
   bool ok = std::fprintf(dump, "epc = %lg, eps =%lg, tol = %lg\n", epc, eps, tol) > 0;
   for (int i = 0; ok && i < kv.outer_count; ++i) {
@@ -133,7 +134,7 @@ void LX_ListNlib_NURBData2File() {
 }
 
 void NLib_ListTesselatedTrimCurvesToFile(const char* file_name, int, const LX_NurbPatch_Struct* patch, int own) {
-  std::FILE* out = std::fopen(file_name, "w");
+  std::FILE* out = LX_Stream_Or_Shortage(std::fopen(file_name, "w"));
   if (!out) return;
   Memories mem;
   LX_Nurb_Kit_View kv;

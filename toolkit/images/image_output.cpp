@@ -14,6 +14,7 @@
 #include "toolkit/images/writers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
 
@@ -117,10 +118,9 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, b
     replacement_.Report_Failure(caller, target, errno);
     return false;
   }
-  stream_ = ::fdopen(fd, "wb");
+  stream_ = LX_Open_Descriptor_Stream(fd, "wb");
   if (!stream_) {
     const int error = errno;
-    ::close(fd);
     Discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, target.c_str(), std::strerror(error));
     return false;
@@ -148,19 +148,7 @@ bool LX_Image_Temp_File::Seek(long long offset) {
 
 bool LX_Image_Temp_File::Commit() {
   if (!replacement_.Writing()) return false;
-  if (stream_) {
-    errno = 0;
-    const bool good = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    const int error = errno;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!good || !closed) return Fail_Write(error ? error : errno);
-  }
-  if (!replacement_.Place(caller_, target_)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, target_.c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
+  return replacement_.Close_And_Place(stream_, caller_, target_, false);
 }
 
 void LX_Image_Temp_File::Discard() {

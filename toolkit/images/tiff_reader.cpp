@@ -17,6 +17,7 @@
 
 #include "toolkit/images/readers.h"
 #include "toolkit/images/tiff_errors.h"
+#include "toolkit/runtime/remote_io.h"
 
 namespace {
 
@@ -137,10 +138,8 @@ bool directory_in_file(const LX_Image_Input& in, Tiff_State& s) {
   unsigned char count_bytes[8] = {};
   const std::size_t count_size = big ? 8 : 2;
   if (in.by_path) {
-    errno = 0;
-    FILE* f = std::fopen(in.path.c_str(), "rb");
     // No stream for want of memory: no fault of the file.
-    if (!f && errno == ENOMEM) throw std::bad_alloc();
+    FILE* f = LX_Stream_Or_Shortage(std::fopen(in.path.c_str(), "rb"));
     if (!f) return false;
     const bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long end = std::ftell(f);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "toolkit/nurbs/nlib_internal.h"
+#include "toolkit/runtime/remote_io.h"
 
 using namespace nlib;
 
@@ -34,7 +35,7 @@ void put_knots(std::FILE* f, const char* name, const double* K, int count) {
 
 int U_outsur(const NL_Surface* sur, const char* file_name) {
   if (!surface_ok(sur) || !file_name) return fail("U_OUTSUR", NL_ERR_INPUT);
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file_name, "w"));
+  std::unique_ptr<std::FILE, FileCloser> f(LX_Stream_Or_Shortage(std::fopen(file_name, "w")));
   if (!f) return fail("U_OUTSUR", NL_ERR_INPUT);
   std::fprintf(f.get(), "surface n %d m %d p %d q %d rational %d\n", sur->n, sur->m, sur->p, sur->q, U_issurr(sur));
   put_knots(f.get(), "u knots", sur->U, sur->n + sur->p + 2);
@@ -51,7 +52,7 @@ int U_outcua(NL_Curve* const* curves, int n, const char* file_name) {
   if (!curves || n < 0 || !file_name) return fail("U_OUTCUA", NL_ERR_INPUT);
   for (int k = 0; k <= n; ++k)
     if (!curve_ok(curves[k])) return fail("U_OUTCUA", NL_ERR_INPUT);
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file_name, "w"));
+  std::unique_ptr<std::FILE, FileCloser> f(LX_Stream_Or_Shortage(std::fopen(file_name, "w")));
   if (!f) return fail("U_OUTCUA", NL_ERR_INPUT);
   for (int k = 0; k <= n; ++k) {
     const NL_Curve* c = curves[k];

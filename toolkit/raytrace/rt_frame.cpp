@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "toolkit/render/render_command.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/held_fatal.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/threads.h"
 #include "toolkit/scene/camera_record.h"
@@ -97,11 +100,21 @@ struct LX_RT_Rows {
   // outputs the finished rows before t (the ring is refilled sooner).
   void (*between)(void*, int) = nullptr;
   void* between_arg = nullptr;
+  // A thread of the pass that failed (memory ran short, a fatal report
+  // held: held_fatal.h) stops it: the others leave it at their next
+  // pixel, and the frame loop gives the first failure on once every
+  // worker is out.
+  alignas(64) std::atomic<bool> failed{false};
+  std::mutex failure_lock;
+  std::exception_ptr failure;
 };
 
 namespace {
 
 constexpr float kUntraced = -1.0f;
+// The ticket of every slot once the pass failed: above any row, so that a
+// worker waiting for its row finds it gone.
+constexpr int kClosed = 1 << 30;
 // The runs of a row lie a cache line apart.
 constexpr std::size_t kRunStride = 64 / sizeof(std::uint64_t);
 // Pairs of cache lines of samples (the pair is fetched together).
@@ -280,16 +293,19 @@ void sweep(LX_RT_Worker_Info* w, int t) {
   if (ticket > t) return;
   // In, then the ticket again: the frame loop closes the slot before it
   // waits for the row to be empty (fill_slot), so either it sees this
-  // worker in or the worker sees the slot closed.
+  // worker in or the worker sees the slot closed. Out however the sweep
+  // ends, a failed pixel's too.
   row.inside.fetch_add(1, std::memory_order_seq_cst);
-  if (row.ticket.load(std::memory_order_seq_cst) != t) {
-    row.inside.fetch_sub(1, std::memory_order_release);
-    return;
-  }
+  struct Inside {
+    std::atomic<int>& count;
+    ~Inside() { count.fetch_sub(1, std::memory_order_release); }
+  } inside{row.inside};
+  if (row.ticket.load(std::memory_order_seq_cst) != t) return;
   const int n = w->cells_per_row;
   std::atomic<std::uint64_t>& own = row.runs[std::size_t(w->index) * kRunStride];
   int done = 0;
   for (;;) {
+    if (rows.failed.load(std::memory_order_relaxed)) return;
     int end = 0;
     int j = take_front(own, end);
     if (j < 0 && take_half(row, rows.workers, w->index)) j = take_front(own, end);
@@ -297,6 +313,7 @@ void sweep(LX_RT_Worker_Info* w, int t) {
     // Only this worker takes from its run's front, so the next pixels it
     // takes there start at j + 1.
     while (j >= 0) {
+      if (rows.failed.load(std::memory_order_relaxed)) return;
       const int next = j + 1 < end ? j + 1 : take_front(own, end);
       pixel(w, row, t, j, rows.x0 + j * rows.pw, next >= 0);
       ++done;
@@ -312,8 +329,28 @@ void sweep(LX_RT_Worker_Info* w, int t) {
     { std::lock_guard<std::mutex> hold(rows.gate); }
     rows.row_finished.notify_one();
   }
-  row.inside.fetch_sub(1, std::memory_order_release);
   w->row_done = 1;
+}
+
+// Every slot closed, so that no worker waits for a row of a failed pass.
+void close_slots(LX_RT_Rows& rows) {
+  for (int k = 0; k < rows.slots; ++k) {
+    rows.ring[k].ticket.store(kClosed, std::memory_order_seq_cst);
+    rows.ring[k].ticket.notify_all();
+  }
+}
+
+// Stops the pass for `failure` (the first one is kept): every thread
+// leaves it, the frame loop woken where it sleeps. Takes no memory.
+void fail(LX_RT_Rows& rows, std::exception_ptr failure) {
+  {
+    std::lock_guard<std::mutex> hold(rows.failure_lock);
+    if (!rows.failure) rows.failure = std::move(failure);
+  }
+  rows.failed.store(true, std::memory_order_seq_cst);
+  close_slots(rows);
+  { std::lock_guard<std::mutex> hold(rows.gate); }
+  rows.row_finished.notify_all();
 }
 
 // Rows before `t` have no pixel left to claim.
@@ -410,8 +447,11 @@ void fill_slot(LX_RT_Rows& rows, int t) {
   row.above = rows.shares_top[t] ? &rows.ring[(t - 1) % rows.slots] : nullptr;
   row.top = rows.top0 - rows.traced[t] * rows.ph;
   row.finished.store(0, std::memory_order_relaxed);
-  row.ticket.store(t, std::memory_order_release);
+  row.ticket.store(t, std::memory_order_seq_cst);
   row.ticket.notify_all();
+  // A pass that failed meanwhile had its slots closed before this one was
+  // filled again.
+  if (rows.failed.load(std::memory_order_seq_cst)) close_slots(rows);
 }
 
 // What a pass does with each row, in output order: a traced row (its
@@ -497,6 +537,7 @@ LX_RT_Crew* the_crew = nullptr;
 void crew_member(void* arg) {
   auto* w = static_cast<LX_RT_Worker_Info*>(arg);
   LX_RT_Crew& crew = *the_crew;
+  const LX_Fatal_Reports_Held held;
   if (w->index == 1) {
     int live = 1;
     for (int m = 2; m < crew.size; ++m) {
@@ -663,6 +704,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   // (every pixel of it must be claimed by then). False once the plan is done.
   auto output = [&](bool wait, int limit) {
     for (; next < plan.size(); ++next) {
+      if (rows.failed.load(std::memory_order_relaxed)) return false;
       const Row_Plan& p = plan[next];
       if (p.traced == -2) continue;
       if (p.traced >= limit) return true;
@@ -677,8 +719,9 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
         if (!wait) return true;
         std::unique_lock<std::mutex> hold(rows.gate);
         rows.waiting.store(t, std::memory_order_seq_cst);
-        rows.row_finished.wait(hold, finished);
+        rows.row_finished.wait(hold, [&] { return finished() || rows.failed.load(std::memory_order_seq_cst); });
         rows.waiting.store(-1, std::memory_order_relaxed);
+        if (!finished()) return false;
         wait = false;
       }
       // Reports the workers queued while the error layer was busy.
@@ -707,21 +750,31 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     rows.between_arg = const_cast<void*>(static_cast<const void*>(&between));
   }
   constexpr int kAll = 1 << 30;
-  for (int t = 0;;) {
-    output(false, kAll);
-    t = std::max(t, rows.front.load(std::memory_order_acquire));
-    if (t >= T) break;
-    if (t >= filled) {
-      // Rows before t have no pixel left to claim: the next one to output
-      // is being finished by others.
-      output(true, kAll);
-      continue;
+  // While the workers run, a failure here (a fatal report held) stops
+  // them before it goes on; one of theirs ends this loop, and goes on once
+  // they are all out.
+  try {
+    std::optional<LX_Fatal_Reports_Held> held;
+    if (threading) held.emplace();
+    for (int t = 0;;) {
+      output(false, kAll);
+      t = std::max(t, rows.front.load(std::memory_order_acquire));
+      if (t >= T || rows.failed.load(std::memory_order_relaxed)) break;
+      if (t >= filled) {
+        // Rows before t have no pixel left to claim: the next one to output
+        // is being finished by others.
+        output(true, kAll);
+        continue;
+      }
+      sweep(self, t);
+      advance_front(rows, t + 1);
+      ++t;
     }
-    sweep(self, t);
-    advance_front(rows, t + 1);
-    ++t;
-  }
-  while (output(true, kAll)) {
+    while (output(true, kAll)) {
+    }
+  } catch (...) {
+    if (!threading) throw;
+    fail(rows, std::current_exception());
   }
   if (threading) crew.end_pass();
   for (int m = 0; m < workers; ++m) {
@@ -729,6 +782,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     Lv_RT_Workers[m].grid = nullptr;
     Lv_RT_Workers[m].running = 0;
   }
+  if (rows.failure) LX_Give_On_Crew_Failure(rows.failure);
   LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
 }
@@ -790,11 +844,12 @@ int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
   if (Camera_Type* camera = LX_Active_Camera()) setup_eye(camera, LX_EYE_SHOW, 1, 1, 1);
   Init3DTextureTables();
   LX_RT_Init_Raytrace_Data_Structures(instance);
+  // Freed however the frame ends.
+  struct ABVH_Stack {
+    ~ABVH_Stack() { LX_RT_Free_ABVHstack(); }
+  } stack;
   if (!LX_RT_Init_ABVHstack()) return 0;
-  if (!open_pipeline(LX_EYE_SHOW)) {
-    LX_RT_Free_ABVHstack();
-    return 0;
-  }
+  if (!open_pipeline(LX_EYE_SHOW)) return 0;
   LX_RT_Keep_Frame_Switches();
   bool left = false;
   do {
@@ -810,7 +865,6 @@ int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
     crew.leave();
     left = true;
   } while (close_pipeline() == 1);
-  LX_RT_Free_ABVHstack();
   return 0;
 }
 
@@ -850,13 +904,18 @@ void worker_thread_compute_scanline(void* arg) {
   // one it is in has no pixel left to claim, while the frame loop outputs
   // the finished rows in order.
   LX_RT_Rows& rows = *w->rows;
-  for (int t = 0;;) {
-    t = std::max(t, rows.front.load(std::memory_order_acquire));
-    if (t >= w->traced_rows) break;
-    w->row_done = 0;
-    sweep(w, t);
-    advance_front(rows, t + 1);
-    ++t;
+  try {
+    for (int t = 0;;) {
+      t = std::max(t, rows.front.load(std::memory_order_acquire));
+      if (t >= w->traced_rows || rows.failed.load(std::memory_order_relaxed)) break;
+      w->row_done = 0;
+      sweep(w, t);
+      advance_front(rows, t + 1);
+      ++t;
+    }
+  } catch (...) {
+    // Nothing leaves a worker's thread: the frame loop gives it on.
+    fail(rows, std::current_exception());
   }
 }
 

@@ -216,11 +216,17 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
   LX_Delete_RayTrace_Sub_Structs();
   LX_Walk_State* state = nullptr;
   if (const int status = setup_walk_tree(&state)) return status;
+  // Finished however the walk ends (memory may run short in it).
+  struct Walk {
+    LX_Walk_State*& state;
+    Surface_Type* saved = curr_scene->curr_surface;
+    ~Walk() {
+      finish_walk_tree(&state);
+      curr_scene->curr_surface = saved;
+    }
+  } walk{state};
   if (!curr_scene->quiet) Lx_Report_Error(LX_INFO, "INFO_RT_PREPROCESS", "LX_RT_Init_Raytrace_Data_Structures()");
-  Surface_Type* saved = curr_scene->curr_surface;
   walk_tree(state, 1, curr_scene->world, 0, subset, subset ? 1 : 0, LX_RT_ABVH_Walk_Tree_Callback);
-  finish_walk_tree(&state);
-  curr_scene->curr_surface = saved;
   LX_RT_ABVH_Create_Tree();
   rt_inherited_surf_marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
   if (LX_RT_Parameters().rt_private_short) LX_RT_Compute_Poisson_Dist(static_cast<std::int16_t>(LX_RT_Parameters().rt_private_long));
@@ -256,7 +262,7 @@ void LX_End_RayTracing_Mode() {
   // Live blocks are listed, not written to a fixed path on every frame.
   const bool abort = Lv_Doing_Abort != 0;
   if (Lv_RT_Memory_Report_File) {
-    if (FILE* f = std::fopen(Lv_RT_Memory_Report_File, "w")) {
+    if (FILE* f = LX_Stream_Or_Shortage(std::fopen(Lv_RT_Memory_Report_File, "w"))) {
       std::fputs(abort ? "End of ray tracing --- Abort\n" : "End of ray tracing\n", f);
       RT_dump(f);
       std::fputs("\n", f);

@@ -149,32 +149,51 @@ bool cells_ready(LX_Voxel_Grid* g) {
   if (LX_RT_Grid_Job* job = build_of(g)) {
     ++job->users;
     hold.unlock();
+    // Out of the job however the help ends (a shortage goes on from here).
+    struct Helping {
+      std::unique_lock<std::mutex>& hold;
+      LX_RT_Grid_Job* job;
+      ~Helping() {
+        if (!hold.owns_lock()) hold.lock();
+        --job->users;
+        build_done.notify_all();
+      }
+    } helping{hold, job};
     LX_RT_Grid_Job_Help(job);
     hold.lock();
-    --job->users;
-    build_done.notify_all();
     build_done.wait(hold, [g] { return g->built_by_trace != 0; });
     return g->built_by_trace == 1;
   }
   LX_RT_Grid_Job job;
   builds.emplace_back(g, &job);
+  // However the build ends (a shortage goes on from here, the grid not
+  // had): the grid said built or not, then the job gone once every helper
+  // has left it (it lives here).
+  int built = 0;
+  struct Building {
+    std::unique_lock<std::mutex>& hold;
+    LX_Voxel_Grid* g;
+    LX_RT_Grid_Job& job;
+    const int& built;
+    ~Building() {
+      if (!hold.owns_lock()) hold.lock();
+      // Done before the job goes: a worker arriving from now on finds the
+      // grid built, never a grid with no build under way.
+      std::atomic_thread_fence(std::memory_order_release);
+      g->built_by_trace = built ? 1 : 2;
+      build_done.notify_all();
+      build_done.wait(hold, [this] { return job.users == 0; });
+      builds.erase(std::find(builds.begin(), builds.end(), std::make_pair(g, &job)));
+    }
+  } building{hold, g, job, built};
   hold.unlock();
   const char* name = g->primitives && g->primitives->instance && g->primitives->instance->name
                          ? g->primitives->instance->name : "";
   const bool tell = curr_scene && !curr_scene->quiet && g->triangle_count > 2000;
   if (tell) Lx_Report_Error(LX_INFO, "INFO_RT_CREATE_VXGRID", "LX_RT_Trace_Ray()", name);
   g->depth = 1;
-  const int built = LX_RT_Prim_Create_Main_Grid(g, &job);
+  built = LX_RT_Prim_Create_Main_Grid(g, &job);
   if (built && tell) Lx_Report_Error(LX_INFO, "INFO_RT_VXGRID_DONE", "LX_RT_Trace_Ray()", name);
-  hold.lock();
-  // Done before the job goes: a worker arriving from now on finds the grid
-  // built, never a grid with no build under way.
-  std::atomic_thread_fence(std::memory_order_release);
-  g->built_by_trace = built ? 1 : 2;
-  build_done.notify_all();
-  // The job lives here: every helper must have left it.
-  build_done.wait(hold, [&job] { return job.users == 0; });
-  builds.erase(std::find(builds.begin(), builds.end(), std::make_pair(g, &job)));
   return built != 0;
 }
 
@@ -327,9 +346,9 @@ int LX_RT_Init_ABVHstack() {
 }
 
 void LX_RT_Free_ABVHstack() {
-  if (!abvh_stack_made) return;
+  // The queues made, all of them or those made before memory ran short.
   for (Queue& q : abvh_stack) {
-    RT_free(q.entries, 0);
+    if (q.entries) RT_free(q.entries, 0);
     q = {};
   }
   abvh_stack_made = false;

@@ -139,8 +139,16 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     // go on; the first worker to claim the cell builds, the rest wait.
     LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
-      sub = build_sub_grid(g, index, entries);
-      if (subgrid.exchange(sub, std::memory_order_acq_rel) == waited()) subgrid.notify_all();
+      // Given to the waiters however the build ends: one that ran short
+      // of memory leaves the cell without a sub-grid.
+      struct Claim {
+        std::atomic<LX_Voxel_Cells*>& slot;
+        LX_Voxel_Cells* made = nullptr;
+        ~Claim() {
+          if (slot.exchange(made, std::memory_order_acq_rel) == waited()) slot.notify_all();
+        }
+      } claim{subgrid};
+      sub = claim.made = build_sub_grid(g, index, entries);
     } else {
       sub = expected;
     }

@@ -29,6 +29,10 @@ struct LX_RT_Grid_Job {
     std::atomic<int> done{0};
     int count = 0;
   } tasks[3];
+  // A task of a helper failed (memory ran short): what it was to make is
+  // not there.
+  std::atomic<bool> broken{false};
+  bool drained = false;  // no task is taken any more (the builder's)
   void* work = nullptr;  // the build's lists
   int users = 0;         // helpers inside, counted by the caller under its lock
   // The build's scratch, freed with the job: after the grid is out, not

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "toolkit/raytrace/rt_geometry.h"
@@ -37,10 +39,13 @@ struct Item {
   std::int32_t number;  // in the list the grid is built over
 };
 
-// Working lists of a grid build, kept by each thread from one build to the
-// next: sub-grids are built by the thousand while rays run, and fresh lists
-// for each made the allocator the largest cost of a frame. Lists grown past
-// kKeep entries are given back after the build.
+// Working lists of a grid build, kept by each worker (its slot) from one
+// build to the next: sub-grids are built by the thousand while rays run,
+// and fresh lists for each made the allocator the largest cost of a frame.
+// Lists grown past kKeep entries are given back after the build. Not kept
+// by the thread: for a thread's object with a destructor the C library
+// registers one at the thread's first use, and ends the program when
+// memory for that ran short.
 constexpr std::size_t kKeep = std::size_t(1) << 16;
 // A triangle's corners in grid space, worked out once for both the box and
 // the cells of a sub-grid; ok is false for no usable triangle.
@@ -53,18 +58,21 @@ struct Corners {
   std::int32_t number;
   Corners() {}
 };
-struct Build_Scratch {
+struct alignas(64) Build_Scratch {
   std::vector<Item> items;
   std::vector<Corners> corners;
+  // A chunk's cells and triangles in entered order (enter_chunk), a small
+  // sub-grid's counts per cell (small_cells).
+  std::vector<std::int32_t> chunk_cells;
+  std::vector<std::uint16_t> chunk_triangles;
+  std::vector<std::uint16_t> counts;
   void trim() {
     if (items.capacity() > kKeep) std::vector<Item>().swap(items);
     if (corners.capacity() > kKeep) std::vector<Corners>().swap(corners);
   }
 };
-Build_Scratch& build_scratch() {
-  thread_local Build_Scratch scratch;
-  return scratch;
-}
+Build_Scratch worker_scratch[LX_RT_MAX_WORKERS];
+Build_Scratch& build_scratch() { return worker_scratch[LX_RT_Worker_Slot()]; }
 
 // A sub-grid's blocks come from its main grid's pool when it has one.
 void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
@@ -652,9 +660,9 @@ void enter_chunk(Job_Work& work, int k) {
   new_build();
   LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
-  // In entered order first (kept by the thread), then grouped by range.
-  thread_local std::vector<std::int32_t> cells;
-  thread_local std::vector<std::uint16_t> triangles;
+  // In entered order first (kept by the worker), then grouped by range.
+  std::vector<std::int32_t>& cells = build_scratch().chunk_cells;
+  std::vector<std::uint16_t>& triangles = build_scratch().chunk_triangles;
   cells.clear();
   triangles.clear();
   // Room for a chunk's usual few cells a triangle at once: grown step by
@@ -802,13 +810,23 @@ struct Leftover {
 };
 void release_leftover(void* leftover) { delete static_cast<Leftover*>(leftover); }
 
-// Takes tasks of one kind until none is left; f(k) runs task k.
+// Takes tasks of one kind until none is left; f(k) runs task k. A task
+// that fails (memory ran short) counts as done, so that nobody waits for
+// it, and breaks the job: the builder makes no grid of what it left.
 template <class F>
-void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
+void run_tasks(LX_RT_Grid_Job& job, LX_RT_Grid_Job::Tasks& t, F&& f) {
   for (int k = t.next.fetch_add(1, std::memory_order_relaxed); k < t.count;
        k = t.next.fetch_add(1, std::memory_order_relaxed)) {
+    struct Done {
+      LX_RT_Grid_Job& job;
+      LX_RT_Grid_Job::Tasks& t;
+      const int failing = std::uncaught_exceptions();
+      ~Done() {
+        if (std::uncaught_exceptions() > failing) job.broken.store(true, std::memory_order_release);
+        if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
+      }
+    } done{job, t};
     f(k);
-    if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
   }
 }
 
@@ -850,7 +868,7 @@ void set_stage(LX_RT_Grid_Job* job, int stage) {
 // task); the entry block's pages (the longer tasks) before the ranges'
 // counts.
 void enter_chunks(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[0], [job](int k) {
+  run_tasks(*job, job->tasks[0], [job](int k) {
     Job_Work& work = *static_cast<Job_Work*>(job->work);
     const int half = static_cast<int>(work.lists.size()) / 2, pages = work.count_pages.count();
     if (k < half) enter_chunk(work, k);
@@ -859,7 +877,7 @@ void enter_chunks(LX_RT_Grid_Job* job) {
   });
 }
 void count_cells(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[1], [job](int k) {
+  run_tasks(*job, job->tasks[1], [job](int k) {
     Job_Work& work = *static_cast<Job_Work*>(job->work);
     const int pages = work.entry_pages.count();
     if (k < pages) work.entry_pages.fault(k);
@@ -867,7 +885,7 @@ void count_cells(LX_RT_Grid_Job* job) {
   });
 }
 void place_entries(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
+  run_tasks(*job, job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
 }
 
 // Ends the job for its helpers however the build ends.
@@ -875,6 +893,21 @@ struct Job_Closer {
   LX_RT_Grid_Job* job;
   ~Job_Closer() {
     if (job && job->stage.load(std::memory_order_relaxed) < LX_RT_Grid_Job::kOver) set_stage(job, LX_RT_Grid_Job::kOver);
+  }
+};
+
+// A build that fails half way leaves its work (what its helpers' tasks
+// use) only once no helper is inside a task: no task is taken from then
+// on, and those taken are waited for. Set after each thing the tasks use.
+struct Tasks_Drained {
+  LX_RT_Grid_Job* job;
+  ~Tasks_Drained() {
+    if (!job || std::exchange(job->drained, true)) return;
+    for (LX_RT_Grid_Job::Tasks& t : job->tasks) {
+      const int taken = std::min(t.next.exchange(t.count, std::memory_order_acq_rel), t.count);
+      for (int d = t.done.load(std::memory_order_acquire); d < taken; d = t.done.load(std::memory_order_acquire))
+        t.done.wait(d, std::memory_order_acquire);
+    }
   }
 };
 
@@ -898,9 +931,9 @@ namespace {
 int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* base, bool base_packed, bool bytes,
                 std::int32_t keep, std::int32_t triangles) {
   const std::int32_t n = g->cell_count;
-  // The counts first (kept by the thread), so that the grid's arrays can
+  // The counts first (kept by the worker), so that the grid's arrays can
   // be one block: sub-grid slots, starts, crowded cells, entry numbers.
-  thread_local std::vector<std::uint16_t> counts;
+  std::vector<std::uint16_t>& counts = build_scratch().counts;
   counts.assign(std::size_t(n), 0);
   for (const Item& it : items) counts[std::size_t(it.cell)]++;
   std::int32_t occupied = 0, crowded = 0, largest = 0;
@@ -1083,6 +1116,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
 
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work;
+  const Tasks_Drained work_drained{job};
   work.grid = g;
   if (job) {
     work.first.assign(std::size_t(g->main->record_count) + 1, 0);
@@ -1109,6 +1143,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     set_stage(job, 1);
     enter_chunks(job);
     wait_tasks(job->tasks[0]);
+    if (job->broken.load(std::memory_order_acquire)) return 0;
   } else if (!list) {
     std::vector<Item>& items = scratch.items;
     items.clear();
@@ -1137,6 +1172,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     if (!fresh_entries) return 0;
   }
   Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep, job ? work.ranges : 1, {}};
+  const Tasks_Drained compaction_drained{job};
   cp.sums.resize(std::size_t(cp.ranges));
   work.compaction = &cp;
   if (job) {
@@ -1148,6 +1184,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     set_stage(job, 2);
     count_cells(job);
     wait_tasks(job->tasks[1]);
+    if (job->broken.load(std::memory_order_acquire)) return 0;
   } else {
     cp.count(0);
   }
@@ -1189,6 +1226,13 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     set_stage(job, 3);
     place_entries(job);
     wait_tasks(job->tasks[2]);
+    if (job->broken.load(std::memory_order_acquire)) {
+      grid_free(g, table);
+      grid_free(g, cb);
+      grid_free(g, sb);
+      grid_free(g, eb);
+      return 0;
+    }
   } else {
     cp.place(0);
   }

@@ -36,7 +36,12 @@ int Start_SendPolyDataDirectlyToHost(LX_SendPolyData_Callback callback, void* cl
   Lv_Render.current_colour = {-1.0f, 0.0f, 0.0f, 1.0f};
   Lv_Render.current_opacity = 1.0f;
   curr_scene->image_save = 0;
-  open_pipeline_common_init();
+  try {
+    open_pipeline_common_init();
+  } catch (...) {
+    End_SendPolyDataDirectlyToHost();
+    throw;
+  }
   Lv_Render.saved_fast_wireframe = curr_scene->fast_wireframe;
   curr_scene->fast_wireframe = 0;
   return 1;
@@ -78,12 +83,16 @@ int Do_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callbac
   if (!Start_SendPolyDataDirectlyToHost(callback, client_word1, client_word2, instance, flags, want_textures,
                                         want_tangents))
     return 1;
+  // Ended however the primitive's delivery ends (memory may run short in
+  // it): the switches back, the record freed.
+  struct Delivery {
+    ~Delivery() { End_SendPolyDataDirectlyToHost(); }
+  } delivery;
   LX_Prim_Render_Function render = GetPrimitiveFuncPtr(primitive);
   Lv_Render.surface_override = 0;
   Lv_Render.current_instance = nullptr;
   if (render) render(primitive);
   const int refused = Lv_Render.send_poly_data && Lv_Render.send_poly_data->refused > 0;
-  End_SendPolyDataDirectlyToHost();
   return refused ? 1 : 0;
 }
 

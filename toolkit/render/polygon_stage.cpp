@@ -29,6 +29,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_threads.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -81,8 +82,7 @@ class Trace {
       // A link planted under the name is not followed.
       const int fd = ::open("debug.log", O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd >= 0) {
-        stream_ = ::fdopen(fd, "a");
-        if (!stream_) ::close(fd);
+        stream_ = LX_Open_Descriptor_Stream(fd, "a");
         owned_ = stream_ != nullptr;
       }
     }

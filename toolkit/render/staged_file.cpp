@@ -3,9 +3,7 @@
 #include "toolkit/render/staged_file.h"
 
 #include <cerrno>
-#include <cstring>
 
-#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
@@ -21,23 +19,7 @@ bool LX_Staged_File::open(const std::string& target, const char* caller, bool th
 
 bool LX_Staged_File::commit() {
   if (!stream_) return false;
-  // The buffer goes out before the stream closes, so that a write that
-  // fails says why (a full disk, a size limit).
-  errno = 0;
-  const bool written = REMOTE_FFLUSH(stream_) == 0 && REMOTE_FERROR(stream_) == 0;
-  int error = errno;
-  const bool closed = REMOTE_FCLOSE(stream_) == 0;
-  if (!error) error = errno;
-  stream_ = nullptr;
-  if (!written || !closed) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, target_.c_str(), std::strerror(error ? error : EIO));
-  } else if (!replacement_.Place(caller_, target_)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, target_.c_str(), std::strerror(errno));
-  } else {
-    return true;
-  }
-  replacement_.Discard();
-  return false;
+  return replacement_.Close_And_Place(stream_, caller_, target_, true);
 }
 
 void LX_Staged_File::discard() {

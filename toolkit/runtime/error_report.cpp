@@ -25,7 +25,9 @@
 #include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/environment.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/held_fatal.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/message_format.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/remote_io.h"
@@ -51,6 +53,8 @@ constexpr const char* kNoMessage = "No error message found.";
 // when memory for it ran short.
 thread_local bool t_retrieving = false;
 thread_local const char* t_retrieving_key = "";
+// How many LX_Fatal_Reports_Held this thread is inside.
+thread_local constinit int t_fatal_held = 0;
 
 LdLastError g_no_scene_record = {nullptr, 0};
 
@@ -437,7 +441,10 @@ int Lx_Report_Error(int type, const char* key, ...) {
   else if (script && script->parser_active)
     text = LX_Format("found near line %ld. Cause:\n--> ", script->line_number);
 
-  if (type == LX_FATAL) {
+  // A thread that holds its fatal reports leaves the recovery and the end
+  // to the thread that waits for it.
+  const bool held = type == LX_FATAL && t_fatal_held > 0;
+  if (type == LX_FATAL && !held) {
     if (script && script->parser_active) Lv_Runtime_Files_Seam.recover_from_error();
     Report_Lock lock;
     if (lock.held()) Lv_Runtime_Scene_Seam.abort_renderer();
@@ -457,6 +464,7 @@ int Lx_Report_Error(int type, const char* key, ...) {
   if (text.empty() || text.back() != '\n') text += '\n';
   if (std::string cut; cut_to_limit(text, cut)) text = std::move(cut);
 
+  if (held) throw LX_Held_Fatal(label, text);
   LdErrorReport report{type, label, text.c_str()};
   {
     Report_Lock lock;
@@ -569,9 +577,32 @@ void LX_Deliver_Queued_Messages() {
     fatal.swap(ring().fatal);
   }
   if (!fatal) return;
-  // A fatal report that found the lock busy ends the program now.
+  // A fatal report that found the lock busy ends the program now, or,
+  // on a thread that holds its fatal reports, the work in hand.
+  if (t_fatal_held > 0) throw LX_Held_Fatal(std::move(fatal->key), std::move(fatal->text));
   Lv_Runtime_Scene_Seam.abort_renderer();
   call_handler(LX_FATAL, fatal->key.c_str(), fatal->text.c_str());
   REMOTE_FFLUSH(stdout);
   Lx_Abort_Program();
+}
+
+LX_Fatal_Reports_Held::LX_Fatal_Reports_Held() { ++t_fatal_held; }
+LX_Fatal_Reports_Held::~LX_Fatal_Reports_Held() { --t_fatal_held; }
+
+bool LX_Fatal_Reports_Are_Held() { return t_fatal_held > 0; }
+
+void LX_Give_On_Crew_Failure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const LX_Held_Fatal& held) {
+    if (t_fatal_held > 0) throw;
+    // As Lx_Report_Error ends on a fatal report, its text made already.
+    LX_Script_Error_State* script = LX_Scene_Script_Error_State();
+    LX_Release_Memory_Reserve();  // a shortage held is said with it
+    if (script && script->parser_active) Lv_Runtime_Files_Seam.recover_from_error();
+    Lv_Runtime_Scene_Seam.abort_renderer();
+    call_handler(LX_FATAL, held.key().c_str(), held.text().c_str());
+    REMOTE_FFLUSH(stdout);
+    Lx_Abort_Program();
+  }
 }

@@ -21,6 +21,7 @@
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/held_fatal.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/scene_access.h"
@@ -109,6 +110,8 @@ void LX_Keep_Memory_Reserve() {
   if (!reserve) reserve = std::malloc(kReserve);
 }
 
+void LX_Release_Memory_Reserve() { std::free(std::exchange(reserve, nullptr)); }
+
 namespace {
 
 // Says a shortage by `key` (its built-in text takes the caller's name and
@@ -117,7 +120,11 @@ namespace {
 // started, the text goes out as it stands.
 template <class Argument>
 void say_shortage(int severity, const char* key, const char* caller, Argument argument) {
-  std::free(std::exchange(reserve, nullptr));
+  // A fatal one held on its thread (held_fatal.h) is said by the thread
+  // that waits for it, which takes the reserve then: given back now, the
+  // other workers would take it meanwhile.
+  const bool held = severity == LX_FATAL && LX_Fatal_Reports_Are_Held();
+  if (!held) LX_Release_Memory_Reserve();
   struct Saying {
     Saying() { saying = true; }
     ~Saying() { saying = false; }
@@ -136,11 +143,15 @@ void say_shortage(int severity, const char* key, const char* caller, Argument ar
   try {
     Lx_Report_Error(severity, key, caller, argument);
   } catch (const std::bad_alloc&) {
+    // Held, it goes on as the shortage it is, for that thread to say.
+    if (held) throw;
     // Not even the reserve was room enough for the report: the text goes
     // to the error stream as it stands, without a block of the heap.
     char text[512];
     std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", argument);
     std::fputs(text, stderr);
+  } catch (const LX_Held_Fatal&) {
+    throw;  // not said yet
   } catch (...) {
     ++shortages_said;  // a handler that leaves by exception has shown it
     throw;
@@ -171,7 +182,7 @@ bool memory_is_short() {
   static bool ending = false;
   if (!ending && memory_is_short()) {
     ending = true;
-    std::free(std::exchange(reserve, nullptr));
+    LX_Release_Memory_Reserve();
     char text[512];
     std::snprintf(text, sizeof text, LX_Builtin_Message("FATAL_OUT_OF_MEMORY"), program_invocation_short_name);
     LdErrorReport report{LX_FATAL, "FATAL_OUT_OF_MEMORY", text};

@@ -69,6 +69,8 @@ bool LX_Saying_Memory_Shortage();
 // give: a reserve is kept aside and given back to say one. A piece of work
 // that begins takes it again where the heap allows (LX_Shortage_Watch).
 void LX_Keep_Memory_Reserve();
+// Gives the reserve back, so that a shortage can be said.
+void LX_Release_Memory_Reserve();
 
 // A piece of work watched for shortages (an import, the read of a binary
 // scene file, a script's run, a whole run): it ran short when a shortage

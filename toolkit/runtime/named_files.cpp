@@ -16,10 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "toolkit/runtime/filenames.h"
-#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 
@@ -182,13 +180,8 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why, s
   if (!stream) {
     const int error = errno;
     ::close(fd);
-    // No stream for want of memory is no file that cannot be read: the
-    // shortage unwinds to the work in hand, which says it.
-    if (error == ENOMEM) {
-      LX_Note_Memory_Shortage();
-      throw std::bad_alloc();
-    }
     errno = error;
+    LX_Stream_Or_Shortage(stream);  // no stream for want of memory: a shortage
     failed(why);
   }
   return stream;

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <new>
 #include <string>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 
 LX_Remote_Services_Handler Lv_Remote_Services_Handler = nullptr;
@@ -48,8 +51,27 @@ std::size_t REMOTE_FREAD(void* buffer, std::size_t size, std::size_t count, FILE
 }
 
 FILE* REMOTE_FOPEN(const char* path, const char* mode) {
-  if (Lv_Remote_Services_Handler) return reinterpret_cast<FILE*>(send(REMOTE_OP_FOPEN, path, mode));
-  return std::fopen(path, mode);
+  if (Lv_Remote_Services_Handler) {
+    errno = 0;  // a handler need not set it
+    return LX_Stream_Or_Shortage(reinterpret_cast<FILE*>(send(REMOTE_OP_FOPEN, path, mode)));
+  }
+  return LX_Stream_Or_Shortage(std::fopen(path, mode));
+}
+
+FILE* LX_Stream_Or_Shortage(FILE* stream) {
+  if (stream || errno != ENOMEM) return stream;
+  LX_Note_Memory_Shortage();
+  throw std::bad_alloc();
+}
+
+FILE* LX_Open_Descriptor_Stream(int fd, const char* mode) {
+  FILE* stream = ::fdopen(fd, mode);
+  if (!stream) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return LX_Stream_Or_Shortage(stream);
 }
 
 void REMOTE_CLEARERR(FILE* stream) {

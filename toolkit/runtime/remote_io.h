@@ -36,6 +36,17 @@ char* REMOTE_FGETS(char* buffer, int size, FILE* stream);
 int REMOTE_FERROR(FILE* stream);
 int REMOTE_FPRINTF(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::int16_t REMOTE_FILE_EXISTS(const char* path);
+
+// A stream just asked for (null, errno set, when it could not be had): one
+// refused for want of memory (ENOMEM) is a shortage, not a file that
+// cannot be opened: counted, and thrown as std::bad_alloc for the work in
+// hand to say as it says every shortage. Else the stream, errno as it was.
+// Every open of a stream goes through it: REMOTE_FOPEN, and a reader's or
+// writer's own fopen, fdopen or fopencookie.
+FILE* LX_Stream_Or_Shortage(FILE* stream);
+// fdopen(fd, mode), through LX_Stream_Or_Shortage; without a stream the
+// descriptor is closed, errno kept.
+FILE* LX_Open_Descriptor_Stream(int fd, const char* mode);
 long long REMOTE_FILE_SIZE(const char* path);
 
 // printf-style text with each line feed written as the chosen line ending;

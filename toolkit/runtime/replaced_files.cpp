@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -312,12 +313,7 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links,
   } else {
     const int fd = open_file();
     if (fd < 0) return nullptr;
-    stream = ::fdopen(fd, "wb");
-    if (!stream) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-    }
+    stream = LX_Open_Descriptor_Stream(fd, "wb");
   }
   if (!stream) {
     const int error = errno;
@@ -352,6 +348,30 @@ bool LX_Replacement::Place(const char* caller, const std::string& shown) {
   }
   LX_Room_For_One_More(innermost->held_);  // the push below then takes no memory
   innermost->held_.push_back(held(caller, shown, true));
+  return true;
+}
+
+bool LX_Replacement::Close_And_Place(FILE*& stream, const char* caller, const std::string& shown, bool layered) {
+  if (stream) {
+    errno = 0;
+    const bool flushed = layered ? REMOTE_FFLUSH(stream) == 0 && REMOTE_FERROR(stream) == 0
+                                 : std::fflush(stream) == 0 && !std::ferror(stream);
+    int error = errno;
+    errno = 0;
+    const bool closed = (layered ? REMOTE_FCLOSE(stream) : std::fclose(stream)) == 0;
+    if (!error) error = errno;
+    stream = nullptr;
+    if (!flushed || !closed) {
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, shown.c_str(), std::strerror(error ? error : EIO));
+      Discard();
+      return false;
+    }
+  }
+  if (!Place(caller, shown)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller, shown.c_str(), std::strerror(errno));
+    Discard();
+    return false;
+  }
   return true;
 }
 

@@ -138,6 +138,14 @@ class LX_Replacement {
   // what writes it reads back, as a database does). False, with errno set
   // and the temporary removed, when the rename fails.
   bool Place_Now();
+  // Closes `stream`, the file written for this replacement (a stream of
+  // the stream layer, remote_io.h, when `layered`; none when null), its
+  // buffer flushed first so that a write that fails says why, then puts
+  // the file in place (Place). False, with the temporary removed, after a
+  // report naming `caller` and `shown`: OUTERR_FILE_WRITE with the cause
+  // (a full disk, a size limit) when a write, the flush or the close
+  // failed, OUTERR_FILE_COMMIT when the rename did. `stream` is null after.
+  bool Close_And_Place(FILE*& stream, const char* caller, const std::string& shown, bool layered);
 
   // Removes the temporary file, if any.
   void Discard();

@@ -3,6 +3,7 @@
 #include "toolkit/runtime/threads.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/memory.h"
@@ -66,7 +67,14 @@ std::intptr_t LX_T_Create(LX_T_Function function, void* argument) {
   // handler never runs on a helper while the caller forgets a name it
   // would remove.
   const LX_Ending_Signals_Held held;
-  return send(LX_T_OP_CREATE, reinterpret_cast<std::intptr_t>(function), reinterpret_cast<std::intptr_t>(argument));
+  // Services short of memory for a thread's records make no thread: the
+  // caller goes on without it, as without any thread that cannot be made
+  // (a worker that starts others could not give the shortage on).
+  try {
+    return send(LX_T_OP_CREATE, reinterpret_cast<std::intptr_t>(function), reinterpret_cast<std::intptr_t>(argument));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 std::intptr_t LX_T_Kill(std::intptr_t thread) { return LX_T_Active() && thread ? send(LX_T_OP_KILL, thread) : 0; }

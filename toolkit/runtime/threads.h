@@ -28,6 +28,8 @@ extern std::int16_t Lv_Multithreading_Enabled;
 extern LX_Global_Locks Lv_Global_Locks;
 
 int LX_T_Num_Processors();
+// A thread running function(argument); 0 when none could be made (for
+// want of memory too: it never throws).
 std::intptr_t LX_T_Create(LX_T_Function function, void* argument);
 std::intptr_t LX_T_Kill(std::intptr_t thread);
 void LX_T_Die();

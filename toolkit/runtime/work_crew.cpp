@@ -5,9 +5,11 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "toolkit/runtime/held_fatal.h"
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/threads.h"
 
@@ -64,6 +66,7 @@ struct Board {
 
 void helper(void* argument) {
   Board& board = *static_cast<Board*>(argument);
+  const LX_Fatal_Reports_Held held;
   for (;;) {
     const std::uint32_t seen = board.signal.load(std::memory_order_acquire);
     if (board.run_one()) continue;
@@ -104,6 +107,36 @@ class Helpers {
   std::vector<std::intptr_t> threads_;
 };
 
+// The jobs of one run, on this thread and the helpers.
+void run_jobs(Board& board, Helpers& helpers, std::size_t window,
+              const std::function<bool(std::uint64_t, std::size_t)>& start,
+              const std::function<void(std::uint64_t, std::size_t)>& finish) {
+  std::uint64_t started = 0, finished = 0;
+  bool more = true;
+  for (;;) {
+    while (more && started - finished < window) {
+      if (!start(started, started % window)) {
+        more = false;
+        break;
+      }
+      board.started.store(++started, std::memory_order_release);
+      // The first job waits for this thread; each later one gets a helper
+      // of its own until the run has all it may have, then wakes one.
+      if (started == 1 || !helpers.add()) board.wake_one_helper();
+    }
+    if (finished == started) break;
+    const std::size_t slot = finished % window;
+    for (;;) {
+      const std::uint64_t done = board.done[slot].load(std::memory_order_acquire);
+      if (done == finished + 1) break;
+      if (!board.run_one()) board.done[slot].wait(done, std::memory_order_acquire);
+    }
+    if (std::exception_ptr failed = std::exchange(board.failure[slot], nullptr)) std::rethrow_exception(failed);
+    finish(finished, slot);
+    ++finished;
+  }
+}
+
 }  // namespace
 
 int LX_Work_Crew_Size() {
@@ -130,30 +163,19 @@ void LX_Run_Ordered(std::size_t window, const std::function<bool(std::uint64_t, 
   board.failure = std::make_unique<std::exception_ptr[]>(window);
   for (std::size_t s = 0; s < window; ++s) board.done[s].store(0, std::memory_order_relaxed);
   const int crew = window > 1 ? LX_Work_Crew_Size() : 1;
-  Helpers helpers(board, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(crew), window)) - 1);
-
-  std::uint64_t started = 0, finished = 0;
-  bool more = true;
-  for (;;) {
-    while (more && started - finished < window) {
-      if (!start(started, started % window)) {
-        more = false;
-        break;
-      }
-      board.started.store(++started, std::memory_order_release);
-      // The first job waits for this thread; each later one gets a helper
-      // of its own until the run has all it may have, then wakes one.
-      if (started == 1 || !helpers.add()) board.wake_one_helper();
+  // With helpers, a fatal report here waits, as theirs do, until they are
+  // down; what stopped the run goes on from there.
+  std::exception_ptr failure;
+  {
+    std::optional<LX_Fatal_Reports_Held> held;
+    if (crew > 1) held.emplace();
+    Helpers helpers(board, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(crew), window)) - 1);
+    try {
+      run_jobs(board, helpers, window, start, finish);
+    } catch (...) {
+      if (crew <= 1) throw;
+      failure = std::current_exception();
     }
-    if (finished == started) break;
-    const std::size_t slot = finished % window;
-    for (;;) {
-      const std::uint64_t done = board.done[slot].load(std::memory_order_acquire);
-      if (done == finished + 1) break;
-      if (!board.run_one()) board.done[slot].wait(done, std::memory_order_acquire);
-    }
-    if (std::exception_ptr failed = std::exchange(board.failure[slot], nullptr)) std::rethrow_exception(failed);
-    finish(finished, slot);
-    ++finished;
   }
+  if (failure) LX_Give_On_Crew_Failure(failure);
 }

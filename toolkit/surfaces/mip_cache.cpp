@@ -170,10 +170,9 @@ void LX_Write_MIPmap_Cache(LX_Image_Node* n) {
   }
   LX_Replacement file;
   const int fd = file.Create(path);
-  FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  FILE* f = fd >= 0 ? LX_Open_Descriptor_Stream(fd, "wb") : nullptr;
   if (!f) {
     const int err = errno;
-    if (fd >= 0) ::close(fd);
     file.Discard();
     file.Report_Failure(caller, path, err);
     return;

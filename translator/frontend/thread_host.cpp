@@ -1,6 +1,6 @@
 // vx's thread services (see thread_host.h). Handles are the addresses of
-// the objects made here; every object is also kept in a registry so that
-// whatever the toolkit never destroys is freed when the program ends.
+// the objects made here; every object is also kept in a registry, so that
+// whatever the toolkit never destroys stays reachable to the end.
 #include "translator/frontend/thread_host.h"
 
 #include <pthread.h>
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <variant>
 
@@ -60,7 +61,8 @@ void* run(void* p) {
 
 // A thread running function(argument); false when none could be made.
 bool start_thread(Thread& t, LX_T_Function function, void* argument) {
-  auto* start = new Start{function, argument};
+  auto* start = new (std::nothrow) Start{function, argument};
+  if (!start) return false;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) {
     delete start;
@@ -100,9 +102,24 @@ struct Registry {
   }
 };
 
+// Never destroyed: a run that ends on a fatal report ends beside threads
+// still at work or asleep (one of a crew may be making the others), which
+// must not find it gone. What it holds stays reachable to the end.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
+}
+
+// A thread running function(argument), its handle; 0 when none could be
+// made. Registered before it starts: a thread the registry could not take
+// would run with nobody to join it.
+std::intptr_t create_thread(LX_T_Function function, void* argument) {
+  auto t = std::make_unique<Thread>();
+  Thread& thread = *t;
+  const std::intptr_t handle = registry().add(std::move(t));
+  if (start_thread(thread, function, argument)) return handle;
+  registry().take(handle);
+  return 0;
 }
 
 template <typename T>
@@ -113,13 +130,7 @@ T* as(std::intptr_t handle) {
 void services(LX_T_Services_Request* r) {
   switch (r->operation) {
     case LX_T_OP_NUM_PROCESSORS: r->arg1 = Thread_Host_Processors(); break;
-    case LX_T_OP_CREATE: {
-      auto t = std::make_unique<Thread>();
-      const auto function = reinterpret_cast<LX_T_Function>(r->arg1);
-      void* argument = reinterpret_cast<void*>(r->arg2);
-      r->arg1 = start_thread(*t, function, argument) ? registry().add(std::move(t)) : 0;
-      break;
-    }
+    case LX_T_OP_CREATE: r->arg1 = create_thread(reinterpret_cast<LX_T_Function>(r->arg1), reinterpret_cast<void*>(r->arg2)); break;
     case LX_T_OP_JOIN: {
       Object o = registry().take(r->arg1);
       if (auto* t = std::get_if<std::unique_ptr<Thread>>(&o); t && *t && (*t)->joinable) {

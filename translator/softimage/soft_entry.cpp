@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/softimage/import_material.h"
 #include "translator/softimage/soft_import.h"
@@ -137,7 +138,7 @@ void open_debug_listing() {
     if (name.back() != '/') name += '/';
   }
   name += "debugsft.txt";
-  soft_debug_fp = std::fopen(name.c_str(), "w");
+  soft_debug_fp = LX_Stream_Or_Shortage(std::fopen(name.c_str(), "w"));
   if (!soft_debug_fp)
     Import_IO_Report_Error(LX_WARNING, LX_Format("Could not open output debug file '%s' for writing.", name.c_str()));
 }
@@ -179,7 +180,7 @@ void soft_reset_import_variables_for_tests() {
 }
 
 int soft_auto_detect_filetype(const char* path) {
-  std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  std::FILE* file = path ? LX_Stream_Or_Shortage(std::fopen(path, "rb")) : nullptr;
   if (!file) return -1;
   unsigned char head[8];
   for (unsigned char& byte : head) {
@@ -229,7 +230,7 @@ void ImportConverter_SoftImage(const char* const* names, const void* const* valu
       Lx_Report_Error(LX_RECOVERABLE, "ERR_GEOM_IMPORT_BAD_TOKEN", kSoftEntryName, name);
     }
   }
-  std::FILE* input = std::fopen(path.c_str(), "r");
+  std::FILE* input = LX_Stream_Or_Shortage(std::fopen(path.c_str(), "r"));
   if (!input) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kSoftEntryName, "SoftImage", path.c_str());
     if (status) *status = 1;
@@ -245,7 +246,7 @@ void ImportConverter_SoftImage(const char* const* names, const void* const* valu
 
 int SaveImportConvertOptions_SoftImage(std::string& path, void*) {
   Lx_Convert_Pathname(path);
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::FILE* file = LX_Stream_Or_Shortage(std::fopen(path.c_str(), "w"));
   if (!file) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "SaveImportConvertOptions_SoftImage()",
                     "SoftImage .INI", path.c_str());

@@ -1,12 +1,23 @@
 // The stream layer: plain stdio without a handler, one request per call with
-// one, and exact line endings from Export_IO_fprintf.
+// one, exact line endings from Export_IO_fprintf, and a stream refused for
+// want of memory said as a shortage wherever a file is opened through it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/runtime/report_capture.h"
+#include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 
 namespace {
 
@@ -96,6 +107,53 @@ TEST(RemoteIO, PlainStdioWithoutHandler) {
   EXPECT_EQ(REMOTE_FREAD(buf, 1, 8, f), 3u);
   EXPECT_NE(REMOTE_FEOF(f), 0);
   EXPECT_EQ(REMOTE_FCLOSE(f), 0);
+}
+
+// Every open of a file through the stream layer (here a client's handler
+// whose fopen fails with the cause given): a stream refused for want of
+// memory is a shortage (std::bad_alloc, counted), which the work in hand
+// says as it says every shortage; one refused for any other cause is a
+// file that does not open, as it was. No temporary is left behind.
+int g_refusal = 0;
+
+void refusing(LX_Remote_Services_Request* r, std::intptr_t* result) {
+  if (r->operation == REMOTE_OP_FOPEN) errno = g_refusal;
+  *result = 0;
+}
+
+TEST(RemoteIO, AStreamRefusedForWantOfMemoryIsAShortageWhereverAFileOpens) {
+  rt_test::TempDir dir;
+  const std::string file = dir.write("plain.mtl", "newmtl a\n");
+  const std::string written = (dir.path() / "out.txt").string();
+  struct Opening {
+    const char* what;
+    std::function<bool()> open;  // whether a stream was had
+  };
+  LX_Replacement replacement;
+  LX_File_Reader reader;
+  const std::vector<Opening> openings = {
+      {"the stream layer", [&] { return REMOTE_FOPEN(file.c_str(), "rb") != nullptr; }},
+      {"a file an input names", [&] { return LX_Open_Named_File(file.c_str(), "r") != nullptr; }},
+      {"the bounded reader", [&] { return reader.Open(file.c_str()); }},
+      {"a replaced file", [&] { return replacement.Create_Stream(written) != nullptr; }},
+  };
+  Lx_Set_Remote_Services_Handler(refusing);
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.what);
+    g_refusal = ENOMEM;
+    const std::int64_t before = LX_Memory_Shortages();
+    EXPECT_THROW(o.open(), std::bad_alloc);
+    EXPECT_EQ(LX_Memory_Shortages(), before + 1);
+    replacement.Discard();
+    g_refusal = EACCES;
+    bool opened = true;
+    EXPECT_NO_THROW(opened = o.open());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(LX_Memory_Shortages(), before + 1);
+    replacement.Discard();
+  }
+  Lx_Reset_Remote_Services_Handler();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary left";
 }
 
 }  // namespace

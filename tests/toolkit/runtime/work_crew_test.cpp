@@ -1,8 +1,9 @@
 // Ordered jobs on the thread layer's workers: made and finished in order on
 // the calling thread whatever the workers, at most a window of them under
 // way, a failure of one job coming out of the run, a single thread doing
-// everything without thread services, and helpers that never take the
-// signals that end a run.
+// everything without thread services, helpers that never take the
+// signals that end a run, and a helper's fatal report said by the caller
+// once no job is at work.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,6 +205,51 @@ TEST_F(WorkCrew, HelpersNeverTakeTheSignalsThatEndARun) {
   sigset_t here;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &here);
   EXPECT_EQ(sigismember(&here, SIGINT), 0) << "the calling thread takes them";
+}
+
+}  // namespace
+
+namespace {
+
+// A fatal report made on a helper (a job's work) ends nothing there: the
+// calling thread says it, once, when no job is at work any more, and the
+// run ends with it (here the handler leaves by exception).
+struct Said {
+  std::thread::id on;
+  int jobs_at_work = -1;
+};
+Said said;
+std::atomic<int> jobs_at_work{0};
+
+void keep_where_said(LdErrorReport* r) {
+  if (r->type == LX_FATAL) said = {std::this_thread::get_id(), jobs_at_work.load()};
+  rt_test::capture_and_throw(r);
+}
+
+TEST_F(WorkCrew, AHelpersFatalReportIsSaidByTheCallerOnceNoJobIsAtWork) {
+  test_threads::install(4);
+  rt_test::Capture capture;
+  Lv_Error_Handler = keep_where_said;
+  said = {};
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> reported{false};
+  EXPECT_THROW(LX_Run_Ordered(
+                   LX_Work_Window(LX_Work_Crew_Size()), [&](std::uint64_t job, std::size_t) { return job < 400; },
+                   [&](std::uint64_t job, std::size_t) {
+                     ++jobs_at_work;
+                     struct Left {
+                       ~Left() { --jobs_at_work; }
+                     } left;
+                     std::this_thread::sleep_for(std::chrono::microseconds(20 * (job % 5)));
+                     if (std::this_thread::get_id() != caller && job >= 20 && !reported.exchange(true))
+                       Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "job()");
+                   },
+                   [](std::uint64_t, std::size_t) {}),
+               LX_Abort);
+  ASSERT_TRUE(reported) << "no job ran on a helper";
+  EXPECT_EQ(capture.count("FATAL_DEF_REACHED"), 1);
+  EXPECT_EQ(said.on, caller);
+  EXPECT_EQ(said.jobs_at_work, 0);
 }
 
 }  // namespace

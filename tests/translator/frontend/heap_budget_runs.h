@@ -78,6 +78,24 @@ std::vector<Heap_Run> Run_Held(const std::vector<Held_Run>& held, Arguments&& ar
       processors_each);
 }
 
+// Run_Held, each run on the processors its translation is held on
+// (processors(index)): those held on as many go together.
+template <class Arguments, class Processors>
+std::vector<Heap_Run> Run_Held_On(const std::vector<Held_Run>& held, Arguments&& arguments, Processors&& processors) {
+  std::map<int, std::vector<Held_Run>> lanes;
+  std::map<int, std::vector<std::size_t>> at;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    lanes[processors(held[k].index)].push_back(held[k]);
+    at[processors(held[k].index)].push_back(k);
+  }
+  std::vector<Heap_Run> runs(held.size());
+  for (const auto& [each, runs_of] : lanes) {
+    std::vector<Heap_Run> done = Run_Held(runs_of, arguments, each);
+    for (std::size_t k = 0; k < done.size(); ++k) runs[at[each][k]] = std::move(done[k]);
+  }
+  return runs;
+}
+
 // Points spread over [low, high) by halves: the middle, then the middles of
 // the halves, and so on, `count` of them in all.
 inline std::vector<long long> By_Halves(long long low, long long high, int count) {
@@ -138,14 +156,14 @@ inline std::map<std::string, std::string> Files_Of(const fs::path& folder) {
 }
 
 // The files as two runs of one translation write them alike: an OpenFlight
-// header's date of revision (32 bytes from byte 20) and a Wavefront file's
-// line of its date and time are the time of its run.
+// header's date of revision (32 bytes from byte 20) and the line of date
+// and time in a text format's header comment (Wavefront, VRML, RenderWare,
+// whatever its comment sign) are the time of its run.
 inline std::map<std::string, std::string> Timeless(std::map<std::string, std::string> files) {
   for (auto& [name, content] : files) {
     if (name.ends_with(".flt") && content.size() >= 52) content.replace(20, 32, 32, '\0');
-    if (name.ends_with(".obj") || name.ends_with(".mtl"))
-      if (const std::size_t at = content.find("# Date/time of export:"); at != std::string::npos)
-        content.erase(at, content.find('\n', at) - at);
+    const std::size_t at = content.find("Date/time of export:");
+    if (at != std::string::npos && at < 1024) content.erase(at, content.find('\n', at) - at);
   }
   return files;
 }

@@ -1,6 +1,8 @@
 // Frames and converted images written short of memory (heap_budget_runs.h):
-// a script rendering a frame over an old one in the Z-scanline, z-buffer
-// and hidden-line renderers, and a textured quad exported with its image
+// a script rendering a frame over an old one in the Z-scanline, z-buffer,
+// hidden-line and ray-tracing renderers (the ray tracer on one processor
+// and on several, its workers then threads of their own), and a textured
+// quad exported with its image
 // converted (a TIFF beside a Wavefront file, an SGI image beside an
 // OpenFlight one), each with its memory run out at allocations spread by
 // halves over the work (the render from its pipeline's set-up on; the
@@ -37,35 +39,61 @@ std::string small_targa() {
   return tga + std::string("\xbf\x20\x60\xa0", 4);
 }
 
+// Lumscript has no ray-traced render level: it comes from the options
+// block of a binary scene file (raytrace.bdf).
 std::string frame_script(const std::string& mode, bool show) {
-  return "define object ball {\n  sphere();\n  polygon vertex -1 0 0 1 0 0 0 1 0 end\n}\n"
+  const bool traced = mode == "raytrace";
+  return std::string(traced ? "import (bdf, filename = \"raytrace.bdf\", option);\n" : "") +
+         "define object ball {\n  sphere();\n  polygon vertex -1 0 0 1 0 0 0 1 0 end\n}\n"
          "add instance (b, ball);\nattach (childinstance = b);\n"
          "outputdriver w (file = (tiff, \"out/frame.tif\"));\n"
-         "option (resolution = (64, 48)" + (mode.empty() ? "" : ", renderlevel = " + mode) + ");\n" +
+         "option (resolution = (64, 48)" + (mode.empty() || traced ? "" : ", renderlevel = " + mode) + ");\n" +
          (show ? "show;\n" : "") + "quit;\n";
+}
+
+// The options block of a ray-traced frame, as the ray tracer's tests make
+// it (tests/fixtures/raytrace/make_raytrace_scene.py).
+std::string raytrace_options() {
+  Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/raytrace/make_raytrace_scene.py", "."}, dir.path);
+  EXPECT_EQ(made.status, 0) << made.err;
+  return vx_test_support::Read_File(dir / "raytrace.bdf");
 }
 
 // One piece of work: its input files, vx's arguments, the arguments of a
 // run that stops where the work begins (its allocations are where the
 // points start), the outputs it writes into "out" (each there as an old
-// file first) and how many points it is held at.
+// file first), how many points it is held at and on how many processors
+// it runs.
 struct Work {
   std::string name;
   std::map<std::string, std::string> inputs;
   std::vector<std::string> arguments, before;
   std::vector<std::string> outputs;
   int points;
+  int processors = 1;
+};
+
+struct Frame_Work {
+  std::string mode, name;
+  int points, processors;
 };
 
 std::vector<Work> works() {
   std::vector<Work> all;
-  for (const auto& [mode, points] : std::vector<std::pair<std::string, int>>{{"", 16}, {"zbuffer", 8}, {"hiddenras", 8}})
-    all.push_back({"frame " + (mode.empty() ? std::string("zscanline") : mode),
-                   {{"frame.scr", frame_script(mode, true)}, {"before.scr", frame_script(mode, false)}},
-                   {"-i=lm_scr", "-o=stl", "frame.scr"},
-                   {"-i=lm_scr", "-o=stl", "before.scr"},
-                   {"frame.tif"},
-                   points});
+  const std::string options = raytrace_options();
+  for (const Frame_Work& f : std::vector<Frame_Work>{{"", "zscanline", 16, 1},
+                                                     {"zbuffer", "zbuffer", 8, 1},
+                                                     {"hiddenras", "hiddenras", 8, 1},
+                                                     {"raytrace", "raytrace", 8, 1},
+                                                     {"raytrace", "raytrace x3", 8, 3}}) {
+    std::map<std::string, std::string> inputs = {{"frame.scr", frame_script(f.mode, true)},
+                                                 {"before.scr", frame_script(f.mode, false)}};
+    if (f.mode == "raytrace") inputs["raytrace.bdf"] = options;
+    all.push_back({"frame " + f.name, inputs, {"-i=lm_scr", "-o=stl", "frame.scr"},
+                   {"-i=lm_scr", "-o=stl", "before.scr"}, {"frame.tif"}, f.points, f.processors});
+  }
   const std::map<std::string, std::string> quad = {
       {"a.obj", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\n"
                 "f 1/1 2/2 3/3 4/4\n"},
@@ -136,12 +164,14 @@ void expect_kept_or_whole(const vx_heap::Heap_Run& run, const Run_Result& whole,
 TEST(VxImagesShortOfMemory, FramesAndConvertedImagesKeepTheOldFilesOrWriteTheNewOnesWhole) {
   const std::vector<Work> all = works();
   Scratch_Dir dir;
-  // Each work without a limit, and stopped where it begins.
+  // Each work without a limit, and stopped where it begins, on the
+  // processors it is held on.
+  std::vector<vx_heap::Held_Run> unheld;
+  for (std::size_t k = 0; k < 2 * all.size(); ++k) unheld.push_back({k, {}, folder_of(dir.path, all[k / 2], -1)});
   for (const Work& w : all) make_folder(folder_of(dir.path, w, -1), w);
-  const auto measured = vx_test::Run_Together(2 * all.size(), [&](std::size_t k) {
-    const Work& w = all[k / 2];
-    return vx_heap::Run_With_Heap(folder_of(dir.path, w, -1), {}, k % 2 ? w.before : w.arguments);
-  });
+  const auto measured = vx_heap::Run_Held_On(
+      unheld, [&](std::size_t k) { return k % 2 ? all[k / 2].before : all[k / 2].arguments; },
+      [&](std::size_t k) { return all[k / 2].processors; });
   std::vector<std::map<std::string, std::string>> written;
   std::vector<vx_heap::Held_Run> held;
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -159,7 +189,8 @@ TEST(VxImagesShortOfMemory, FramesAndConvertedImagesKeepTheOldFilesOrWriteTheNew
       make_folder(held.back().folder, w);
     }
   }
-  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return all[i].arguments; });
+  const auto runs = vx_heap::Run_Held_On(
+      held, [&](std::size_t i) { return all[i].arguments; }, [&](std::size_t i) { return all[i].processors; });
   std::vector<int> short_runs(all.size());
   for (std::size_t k = 0; k < held.size(); ++k) {
     const std::size_t i = held[k].index;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/api/lx_environment.h"
+#include "toolkit/runtime/remote_io.h"
 #include "translator/importers/3ds/tds_import.h"
 
 std::int16_t tds_doing_normal_smoothing;
@@ -45,9 +46,8 @@ std::FILE* open_debug_file() {
   const char* dir = nullptr;
   if (Lx_Inquire_Environment("LM_WORKING_DIR", &dir) == 0 && dir && *dir) path = std::string(dir) + "/debug3ds.txt";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  std::FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  std::FILE* f = fd >= 0 ? LX_Open_Descriptor_Stream(fd, "w") : nullptr;
   if (!f) {
-    if (fd >= 0) ::close(fd);
     Import_IO_Report_Error(LX_WARNING,
                            LX_Format("Could not open output debug file '%s' for writing.\n", path.c_str()));
   }

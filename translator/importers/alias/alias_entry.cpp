@@ -2,6 +2,7 @@
 // probe by the magic number, the option file pair and the import run.
 #include <cstdio>
 
+#include "toolkit/runtime/remote_io.h"
 #include "translator/importers/alias/alias_import.h"
 
 std::int16_t alias_verbose;
@@ -48,7 +49,7 @@ void alias_init_import_variables() {
 }
 
 int alias_auto_detect_filetype(const char* path) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = LX_Stream_Or_Shortage(std::fopen(path, "rb"));
   if (!file) return -1;
   unsigned char bytes[4] = {};
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);

@@ -139,9 +139,7 @@ FILE* open_debug_file(std::string* path) {
   *path = directory && *directory ? std::string(directory) + "/debugdxf.txt" : std::string("debugdxf.txt");
   const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (descriptor < 0) return nullptr;
-  FILE* file = ::fdopen(descriptor, "w");
-  if (!file) ::close(descriptor);
-  return file;
+  return LX_Open_Descriptor_Stream(descriptor, "w");
 }
 
 void close_debug_file() {

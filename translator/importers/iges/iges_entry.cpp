@@ -88,9 +88,8 @@ std::FILE* open_listing_file(const char* name, const char* failure) {
   if (Lx_Inquire_Environment("LM_WORKING_DIR", &directory) == 0 && directory && *directory)
     path = std::string(directory) + "/" + name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  std::FILE* file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  std::FILE* file = fd >= 0 ? LX_Open_Descriptor_Stream(fd, "w") : nullptr;
   if (!file) {
-    if (fd >= 0) ::close(fd);
     Import_IO_Report_Error(LX_WARNING, LX_Format(failure, path.c_str()));
   }
   return file;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/openflight/flt_import.h"
 
@@ -85,9 +86,8 @@ std::FILE* open_debug_file() {
   const char* dir = nullptr;
   if (Lx_Inquire_Environment("LM_WORKING_DIR", &dir) == 0 && dir && *dir) path = std::string(dir) + "/debugflt.txt";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  std::FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  std::FILE* f = fd >= 0 ? LX_Open_Descriptor_Stream(fd, "w") : nullptr;
   if (!f) {
-    if (fd >= 0) ::close(fd);
     Import_IO_Report_Error(LX_WARNING, LX_Format("Could not open output debug file '%s' for writing.", path.c_str()));
   }
   return f;
@@ -257,7 +257,7 @@ void ImportConverter_OpenFlight(const char* const* names, const void* const* val
     if (!known) Lx_Report_Error(LX_RECOVERABLE, "ERR_GEOM_IMPORT_BAD_TOKEN", kEntryName, name);
   }
   if (!path) path = "";
-  std::FILE* probe = std::fopen(path, "r");
+  std::FILE* probe = LX_Stream_Or_Shortage(std::fopen(path, "r"));
   if (!probe) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kEntryName, "OpenFlight", path);
     if (status) *status = 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/runtime/remote_io.h"
 #include "translator/importers/vistapro/vpro_import.h"
 
 std::uint8_t vpro_print_statistics;
@@ -49,7 +50,7 @@ void vpro_init_import_variables() {
 }
 
 int vpro_auto_detect_filetype(const char* path) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = LX_Stream_Or_Shortage(std::fopen(path, "rb"));
   if (!file) return -1;
   char block[32] = {};
   const std::size_t got = std::fread(block, 1, sizeof block, file);
