@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "toolkit/nurbs/surface_eval.h"
 #include "toolkit/nurbs/trim_loops.h"
@@ -385,19 +386,25 @@ int N_surloop(const NL_Surface* sur, const NL_Curve* space, NL_Curve* out, NL_Me
     if (w.period[a] > 0) axes.push_back(a);
   const std::size_t free_count = (stretches.size() - 1) * axes.size();
   if (free_count > 6) return fail(kRoutine, NL_ERR_GEOMETRY);
+  // Each stretch after the first moved by up to one period, or by two where
+  // the stretches are few (a stretch found anew past a pole may start a
+  // period off the way the loop runs on): the fewest periods first, one
+  // period at most before two.
+  const std::size_t choices = free_count <= 3 ? 5 : 3;
   std::size_t combos = 1;
-  for (std::size_t i = 0; i < free_count; ++i) combos *= 3;
+  for (std::size_t i = 0; i < free_count; ++i) combos *= choices;
   std::vector<std::size_t> tries(combos);
   std::iota(tries.begin(), tries.end(), std::size_t{0});
   auto digits = [&](std::size_t code) {
+    static constexpr int kShift[] = {0, 1, -1, 2, -2};
     std::vector<int> d(free_count);
-    for (std::size_t i = 0; i < free_count; ++i, code /= 3) d[i] = static_cast<int>(code % 3) == 2 ? -1 : static_cast<int>(code % 3);
+    for (std::size_t i = 0; i < free_count; ++i, code /= choices) d[i] = kShift[code % choices];
     return d;
   };
   auto weight = [&](std::size_t code) {
-    int s = 0;
-    for (int x : digits(code)) s += std::abs(x);
-    return s;
+    int most = 0, sum = 0;
+    for (int x : digits(code)) most = std::max(most, std::abs(x)), sum += std::abs(x);
+    return std::pair{most, sum};
   };
   std::stable_sort(tries.begin(), tries.end(), [&](std::size_t x, std::size_t y) { return weight(x) < weight(y); });
   const double snap[2] = {1e-9 * (w.hi[0] - w.lo[0]), 1e-9 * (w.hi[1] - w.lo[1])};

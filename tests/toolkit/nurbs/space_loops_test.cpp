@@ -36,12 +36,15 @@ NL_Surface sphere(NL_Memory* mem, double u0 = 0, double u1 = 1) {
   return out;
 }
 
-// The circle where the plane through `centre` square to `normal` cuts the
-// sphere, as a curve in space from `from` (a point of it) once round.
-NL_Curve circle_on_sphere(NL_Memory* mem, NL_Point3 centre, NL_Point3 from) {
+// The circle where the plane through `centre` square to the line from the
+// sphere's centre cuts the sphere, as a curve in space from `from` (a point
+// of it) once round, or half round from there (half 1) or back to there
+// from the point across (half 2).
+NL_Curve circle_on_sphere(NL_Memory* mem, NL_Point3 centre, NL_Point3 from, int half = 0) {
   const double r = distance(centre, from);
+  const double start = half == 2 ? -r : r, end = half == 1 ? -r : r;
   NL_Curve c;
-  EXPECT_EQ(N_igs100(0, 0, 0, r, 0, r, 0, 2, 0, &c, mem), 0);
+  EXPECT_EQ(N_igs100(0, 0, 0, start, 0, end, 0, 2, 0, &c, mem), 0);
   // The plane's axes: from the centre to `from`, and across.
   NL_Point3 n{centre.x, centre.y, centre.z}, e1{(from.x - centre.x) / r, (from.y - centre.y) / r, (from.z - centre.z) / r};
   if (A_magcpt(&n) == 0) n = {0, 0, 1};
@@ -145,7 +148,8 @@ TEST(SpaceLoops, PointsAreFoundOnTheSurfaceWhereTheyLie) {
 // seam; one across it, whose loop runs past the domain's end and is drawn
 // on the sphere taken from where it starts; one through the pole and
 // across the seam; and the same cap on a sphere whose domain starts a
-// third of a turn on. A circle round the sphere alone winds round it and
+// third of a turn on; all but a cap across the seam, its loop down the
+// seam to each pole and up again. A circle round the sphere alone winds round it and
 // bounds nothing in (u, v), and a curve off the sphere is not on it.
 TEST(SpaceLoops, ClosedCurvesOnASphereBoundTheCapsTheyCut) {
   Memory mem;
@@ -157,6 +161,13 @@ TEST(SpaceLoops, ClosedCurvesOnASphereBoundTheCapsTheyCut) {
   const double d = kRadius / std::sqrt(2.0);  // the plane x + z = 5
   const NL_Curve through_pole = circle_on_sphere(&mem, {d / std::sqrt(2.0), 0, d / std::sqrt(2.0)}, {0, 0, kRadius});
   const NL_Curve off_sphere = circle_on_sphere(&mem, {0, 4, 0}, {0, 4, 3.5});
+  // The sphere but a cap across the seam, as a CAD program bounds it: down
+  // the seam from the north pole to the cap, half round its rim, down the
+  // seam to the south pole and up again, round the rim's other half and up
+  // to the north pole.
+  const NL_Curve but_a_cap = joined(
+      &mem, {meridian(&mem, kPi / 2, rim), circle_on_sphere(&mem, {4, 0, 0}, {4, 0, 3}, 1), meridian(&mem, -rim, -kPi / 2),
+             meridian(&mem, -kPi / 2, -rim), circle_on_sphere(&mem, {4, 0, 0}, {4, 0, 3}, 2), meridian(&mem, rim, kPi / 2)});
   const struct {
     const char* what;
     const NL_Curve* curve;
@@ -167,6 +178,7 @@ TEST(SpaceLoops, ClosedCurvesOnASphereBoundTheCapsTheyCut) {
                {"a cap across the seam", &across_seam, 0, cap_area(1)},
                {"a cap through the pole, across the seam", &through_pole, 0, cap_area(kRadius - d)},
                {"a cap bounded over the seam, the domain a third on", &seam_cap, 1.0 / 3, cap_area(2)},
+               {"all but a cap across the seam, through both poles", &but_a_cap, 0, cap_area(2 * kRadius) - cap_area(1)},
                {"a circle round the sphere", &rim_circle, 0, 0},
                {"a curve off the sphere", &off_sphere, 0, 0}};
   for (const auto& c : cases) {

@@ -213,9 +213,9 @@ fs::path draw_libraries(const fs::path& folder) {
 // starts past a whole turn, tori whose seam curves scatter over both sides
 // of the seam, periodic B-spline spheres and tori whose range runs past
 // their knots, a sphere's trim curves that reach its pole within a few
-// millionths of the angle, a B-spline sphere cut across its pole, whose
-// loop in (u, v) OCCT leaves open there (drawn from the loop's curve in
-// space).
+// millionths of the angle, B-spline spheres cut across a pole or both,
+// whose loops in (u, v) OCCT leaves open there (drawn from the loops'
+// curves in space).
 TEST_F(IgesProgram, OcctCutsHaveTheAreaOcctMeasures) {
   ASSERT_EQ(run("/usr/bin/gmsh", {"-version"}).status, 0) << "gmsh is needed (scripts/install-deps.sh)";
   const struct Session {
@@ -229,8 +229,10 @@ TEST_F(IgesProgram, OcctCutsHaveTheAreaOcctMeasures) {
        "8.91793112127014 9.668355187246743} {0.44160915885195573 0.12513282481819998 -0.8926132805145408} "
        "76.3734952902298 bcut} "
        "{sphere_across_pole {-50 -50 -2.7856929999709563 100 100 100} "
-       "{-0.38075017062050764 0.7318823811280926 0.7471796198502088} 76.30837402134593 bcut}",
-       2},
+       "{-0.38075017062050764 0.7318823811280926 0.7471796198502088} 76.30837402134593 bcut} "
+       "{sphere_but_cap {-50 -50 0.613068881264454 100 100 100} "
+       "{0.6162291372270459 0.9631093749604698 0.979264960614622} 135.5573744958068 bcut}",
+       3},
       // pcone 8 2 15 cut by a box turned 20 degrees about x: its surface of
       // revolution runs from 9.2239 to 12.5664.
       {"cone", 10, "{cone_off {-12 1.5 -4 26 20 22} {1 0 0} 20 bcut}", 1},
