@@ -276,8 +276,8 @@ TEST(VxShortOfMemory, AShortageBeforeTheRunBeginsIsSaidAsAnyOther) {
 
 // The first allocation, between `low` and `high`, from which on the
 // memory running out leaves each path's output `outputs[i]` written whole
-// (as `firsts[i]` holds it): where its export ends. Found by halves, the
-// paths' runs of each step together.
+// (as `firsts[i]` holds it, but for its time of writing): where its export
+// ends. Found by halves, the paths' runs of each step together.
 std::vector<long long> first_whole_from(const fs::path& dir, const std::vector<Path>& paths,
                                         const std::vector<std::string>& outputs, const std::vector<std::string>& firsts,
                                         long long low, const std::vector<long long>& highs, const std::string& tag) {
@@ -292,8 +292,10 @@ std::vector<long long> first_whole_from(const fs::path& dir, const std::vector<P
     for (const vx_heap::Held_Run& h : held) make_folder(h.folder, paths[h.index]);
     vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
     for (const vx_heap::Held_Run& h : held)
-      (vx_test_support::Read_File(h.folder / "out" / outputs[h.index]) == firsts[h.index] ? ends : lows)[h.index] =
-          h.limit.from;
+      (vx_heap::Timeless({{outputs[h.index], vx_test_support::Read_File(h.folder / "out" / outputs[h.index])}}) ==
+               vx_heap::Timeless({{outputs[h.index], firsts[h.index]}})
+           ? ends
+           : lows)[h.index] = h.limit.from;
   }
 }
 
