@@ -161,7 +161,10 @@ void bring_to_one_side(std::vector<NL_Curve*>& curves, const Iges_Loop_Space& sp
           meets(k, iges_curve_end(c, false), iges_curve_end(c, true)) == 2)
         continue;
       double side = NAN;
-      for (double turn = lowest; turn <= highest; ++turn) {
+      // Counted whole: far from the seam a turn number plus one is itself.
+      const int turns = static_cast<int>(highest - lowest);
+      for (int step = 0; step <= turns; ++step) {
+        const double turn = lowest + step;
         NL_Point3 start = iges_curve_end(c, false), end = iges_curve_end(c, true);
         (axis ? start.y : start.x) = (axis ? end.y : end.x) = seam + turn * period;
         if (meets(k, start, end) == 2) side = std::isnan(side) ? turn : INFINITY;
@@ -181,7 +184,7 @@ int bridge_gaps(std::vector<NL_Curve*>& curves, Iges_Loop_Gaps* gaps, NL_Memory*
   for (std::size_t i = 0; i < curves.size(); ++i) {
     if (i > 0) {
       const NL_Point3 a = iges_curve_end(curves[i - 1], true), b = iges_curve_end(curves[i], false);
-      if (std::hypot(a.x - b.x, a.y - b.y) > static_cast<double>(iges_compcurve_tol)) {
+      if (!ends_meet(a, b)) {
         NL_Curve* line = S_getcus(mem);
         if (!line) return 1;
         U_inicur(line);

@@ -227,6 +227,14 @@ TEST_F(Iges_Surfaces, ASeamCurveScatteredOverBothSidesIsBroughtToOne) {
   ASSERT_NE(p, nullptr) << all_text();
   ASSERT_EQ(p->loop_count, 1);
   EXPECT_NEAR(loop_area(p->loops[0]), 2 * 4 * 0.6, 1e-9);
+  remove_import();
+
+  // Seam lines 2^53 turns away, where a turn number plus one is itself:
+  // the file is read to its end.
+  std::vector<Entity> far = file;
+  far[5].params = polyline(
+      {{36028797018963968., 0.2}, {36028797018963968., 0.4}, {36028797018963976., 0.6}, {36028797018963976., 0.8}});
+  ASSERT_EQ(import(write("far_seam.igs", iges_file(far))), 0) << all_text();
 }
 
 // The box of a patch's control points placed by its instance's matrix.
