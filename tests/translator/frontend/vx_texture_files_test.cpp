@@ -77,8 +77,11 @@ const Folder_Case kFolderCases[] = {
 };
 
 // Where vx runs from: the scene's own folder, its parent, the root.
-enum class Place { Scene, Parent, Root };
-constexpr Place kPlaces[] = {Place::Scene, Place::Parent, Place::Root};
+// Where vx runs: the scene's folder, its parent, or a folder of no part in
+// the scene (not the root, where each run would remove and write the
+// machine's errors.log).
+enum class Place { Scene, Parent, Elsewhere };
+constexpr Place kPlaces[] = {Place::Scene, Place::Parent, Place::Elsewhere};
 
 std::string obj_with_materials(const std::string& mtl, int materials) {
   std::string obj = "mtllib " + mtl + "\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n";
@@ -337,8 +340,8 @@ TEST_P(TextureFiles, EveryReferenceNamesItsOwnImageWrittenOnce) {
 }
 
 // A name read from a material library is found from the library's own
-// folder, whichever folder vx runs from (the scene's, its parent, the
-// root), converted or named as it stands: never a decoy beside the OBJ.
+// folder, whichever folder vx runs from (the scene's, its parent, another
+// folder), converted or named as it stands: never a decoy beside the OBJ.
 TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
   const Writer& w = GetParam();
   struct Job {
@@ -352,7 +355,7 @@ TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
     for (const Place place : kPlaces)
       for (const bool converting : {true, false}) {
         if (converting ? !w.converts : !w.keeps) continue;
-        const char* where = place == Place::Scene ? "scene" : place == Place::Parent ? "parent" : "root";
+        const char* where = place == Place::Scene ? "scene" : place == Place::Parent ? "parent" : "elsewhere";
         jobs.push_back({&c, place, converting, root() / "from" / w.name / c.name / where / (converting ? "on" : "off")});
       }
   const auto results = vx_test::Run_Together(jobs.size(), [&](std::size_t i) {
@@ -360,8 +363,8 @@ TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
     const fs::path obj = root() / j.scene->obj;
     const fs::path from = j.place == Place::Scene ? obj.parent_path() : j.place == Place::Parent
                                                                             ? obj.parent_path().parent_path()
-                                                                            : fs::path("/");
-    const std::string input = j.place == Place::Root ? obj.string() : obj.lexically_relative(from).string();
+                                                                            : root() / "elsewhere";
+    const std::string input = j.place == Place::Elsewhere ? obj.string() : obj.lexically_relative(from).string();
     return run(w, j.converting ? w.on : w.off, {input}, j.out, from);
   });
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -438,7 +441,7 @@ TEST(TextureFileNames, AnOpenFlightPaletteNameTooLongForItsFieldIsAShortNameOfIt
 }
 
 // A binary scene file written into another folder (-od) names its maps
-// from where it stands: read back from yet another folder (the root), it
+// from where it stands: read back from yet another folder, it
 // keeps every map, each the image meant.
 TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromAnotherFolder) {
   vx_test_support::Scratch_Dir dir;
@@ -451,7 +454,7 @@ TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromA
   ASSERT_EQ(written.status, 0) << written.out << written.err;
   const fs::path back = dir / "back";
   const Run_Result read = vx_test_support::Run_Vx(
-      {"-o=wave", "-od=" + back.string(), (dir / "two/bdfs/s.bdf").string()}, "/");
+      {"-o=wave", "-od=" + back.string(), (dir / "two/bdfs/s.bdf").string()}, dir / "elsewhere");
   ASSERT_EQ(read.status, 0) << read.out << read.err;
   EXPECT_EQ((read.out + read.err).find("not found"), std::string::npos) << read.out << read.err;
   expect_named_colours(back, {"red", "green"});
@@ -477,7 +480,7 @@ TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
              "read \"inc.scr\";\nimport (bdf, filename = \"part.bdf\");\n"
              "surface s (colour = (1, 1, 1), texturelayer t (texturelink = quad, modulate(colour = on)));\n"
              "define object b {\n  surface = s;\n  box();\n}\nadd instance(b1, b);\nattach(childinstance = b1);\n");
-  const fs::path from[] = {dir.path, "/"};
+  const fs::path from[] = {dir.path, dir / "elsewhere"};
   const auto runs = vx_test::Run_Together(std::size(from), [&](std::size_t i) {
     const fs::path out = dir / ("out" + std::to_string(i));
     const std::string script = i == 0 ? std::string("D/r.scr") : (dir / "D/r.scr").string();
