@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "toolkit/images/image_file_type.h"
+#include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -304,9 +305,12 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
     // Unless it already holds the type asked for, by its bytes.
     LdToken wanted = nullptr;
     if (format.empty() || Lx_Determine_Image_File_Type(("x" + format).c_str(), &wanted) != 0) wanted = nullptr;
-    const bool converting = o.auto_convert_bitmaps && !format.empty() &&
-                            (!LX_Image_File_Is(found, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
-                             o.texture_bitmap_depth != 24);
+    const bool asked = o.auto_convert_bitmaps && !format.empty() && !found.empty() &&
+                       (!LX_Image_File_Is(found, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
+                        o.texture_bitmap_depth != 24);
+    // Only what is read and can be written is converted; anything else is
+    // named where it stands, said as not converted.
+    const bool converting = asked && wanted && LX_Image_Writer_Available(wanted) && LX_Texture_Image_Decodes(found);
     C4D_Texture_Entry entry;
     entry.source = given;
     entry.image = image;
@@ -314,7 +318,7 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
     if (!o.auto_convert_bitmaps && o.convert_bitmap_file_xtns && !o.convert_file_extension_string.empty()) {
       // Asked for: the name given another extension.
       entry.target = stem + o.convert_file_extension_string;
-    } else if (converting && !found.empty()) {
+    } else if (converting) {
       // Converted images go into one folder of the export, never beside
       // (or onto) the source, and are named there whole, wherever the
       // file is read from.
@@ -330,14 +334,21 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
       // name, "_1", "_2" ... go before the extension.
       const std::string folder = directory.empty() ? std::string(".") : directory;
       std::string claimed = folder + "/" + last_component(stem) + format;
-      if (!Export_IO_Claim_Image_Name(found, claimed, {}, "lx_c4d_texture_file_name()", &claimed))
-        claimed = folder + "/" + last_component(stem) + format;
-      entry.target = Export_IO_Path_From(c4d.written, claimed, Texture_Path_Form::Absolute);
-      Lx_Determine_Image_File_Type(entry.target.c_str(), &entry.type);
+      if (Export_IO_Claim_Image_Name(found, claimed, {}, "lx_c4d_texture_file_name()", &claimed)) {
+        entry.target = Export_IO_Path_From(c4d.written, claimed, Texture_Path_Form::Absolute);
+        Lx_Determine_Image_File_Type(entry.target.c_str(), &entry.type);
+      } else {
+        // Refused (said, and the export fails): nothing is made.
+        entry.target = Export_IO_Path_From(c4d.written, found, Texture_Path_Form::Relative);
+      }
     } else {
       // The image where it stands, from the written file; a name that
-      // found no image as given, with a warning.
-      entry.target = Export_IO_Texture_Reference(given.c_str(), c4d.written, std::string(), nullptr,
+      // found no image as given, or one asked to be converted that cannot
+      // be, with a warning.
+      const std::string unconverted =
+          asked ? (c4d.directory.empty() ? std::string(".") : c4d.directory) + "/" + last_component(stem) + format
+                : std::string();
+      entry.target = Export_IO_Texture_Reference(given.c_str(), c4d.written, unconverted, asked ? wanted : nullptr,
                                                  Texture_Path_Form::Relative, "lx_c4d_texture_file_name()")
                          .reference;
     }

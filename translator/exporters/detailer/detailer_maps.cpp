@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "toolkit/images/image_file_type.h"
+#include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -201,7 +202,8 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     const std::string found = LX_Image_Source_File(source.c_str());
     const bool asked = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
     // Already of the type asked for, by what it holds.
-    const bool already = LX_Image_File_Is(found, type_of("x" + o.autoconvert_bitmap_format_string)) &&
+    const LdToken wanted = type_of("x" + o.autoconvert_bitmap_format_string);
+    const bool already = LX_Image_File_Is(found, wanted) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
     // Of a type Detailer reads: by what the file holds, or for a name that
     // found none by its extension.
@@ -211,7 +213,10 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
                                                ends_with_nocase(given, ".jpg")
                                          : held == Lt_TARGA || held == Lt_GIF || held == Lt_TIFF || held == Lt_BMP ||
                                                held == Lt_JPEG;
-    const bool converting = asked && !already && !found.empty();
+    // Only what is read and can be written is converted; anything else is
+    // named as below, said as not converted.
+    const bool converting = asked && !already && !found.empty() && wanted && LX_Image_Writer_Available(wanted) &&
+                            LX_Texture_Image_Decodes(found);
     // The image made for the map, when one is: its source, file and type.
     Detailer_Bitmap_Node made{source, std::string(), nullptr, key};
     std::string tail;  // with truncation: what follows the 8-character base
@@ -235,9 +240,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
         Lx_ExtractBaseFilePath(o.filename.c_str(), f);
         return (f.empty() ? std::string(".") : f) + "/";
       }();
+      // A conversion asked for that cannot be made is said as such.
+      const bool unconverted = asked && !already && !found.empty();
       const Export_Texture_Reference r = Export_IO_Texture_Reference(
-          source.c_str(), o.filename, read_here ? std::string() : folder + LX_Image_Stem(given) + ".tif",
-          read_here ? nullptr : Lt_TIFF, Texture_Path_Form::Relative, kMapCaller);
+          source.c_str(), o.filename,
+          !read_here    ? folder + LX_Image_Stem(given) + ".tif"
+          : unconverted ? folder + LX_Image_Stem(given) + o.autoconvert_bitmap_format_string
+                        : std::string(),
+          !read_here ? Lt_TIFF : unconverted ? wanted : nullptr, Texture_Path_Form::Relative, kMapCaller);
       name = r.reference;
       if (r.convert) made = {r.source, r.target, Lt_TIFF, key};
     }

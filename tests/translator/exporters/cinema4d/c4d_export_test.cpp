@@ -477,6 +477,23 @@ TEST_F(C4dExport, AnImageThatCannotBeWrittenFailsTheExport) {
   EXPECT_FALSE(fs::exists(dir / "cut" / "noise.bmp"));
 }
 
+// An image of a type that is not read (a PNG) is named where it stands
+// with conversion asked for, as every writer does: no image is made and
+// the export succeeds.
+TEST_F(C4dExport, AnImageOfATypeNotReadIsNamedWhereItStands) {
+  vx_test_support::Write_File(dir / "leaf.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0'));
+  exporter_test::image_surface("leaf", "leaf", file("leaf.png").c_str(), LX_MOD_COLOUR);
+  exporter_test::Mesh m = box();
+  m.surfaces.assign(6, "leaf");
+  define_object("box", m);
+  add_instance("box", "box");
+  const std::vector<std::pair<const char*, void*>> options{
+      {"auto_convert_bitmaps", word(1)}, {"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}};
+  ASSERT_EQ(export_c4d("png.c4d", options), 0);
+  EXPECT_FALSE(fs::exists(dir / "png" / "leaf.bmp"));
+  EXPECT_NE(vx_test_support::Read_File(dir / "png" / "png.c4d").find("leaf.png"), std::string::npos);
+}
+
 TEST_F(C4dExport, AnimationTracksAndPivots) {
   define_object("box", box());
   ASSERT_NE(create_null_instance("group"), nullptr);

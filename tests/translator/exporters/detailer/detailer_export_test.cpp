@@ -273,6 +273,24 @@ TEST_F(DetailerExport, ImagesConvertIntoTheOutputFolder) {
   EXPECT_EQ(one(lines, "name"), (dir / "out" / "x.bmp").string());
 }
 
+// With conversion asked for, an image of a type that is not read (a PNG)
+// is named where it stands, as every writer does: nothing is made and the
+// export succeeds.
+TEST_F(DetailerExport, AnImageOfATypeNotReadIsNamedWhereItStands) {
+  std::filesystem::create_directories(dir / "out");
+  vx_test_support::Write_File(dir / "leaf.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0'));
+  image_surface("leaf", "leaf", file("leaf.png").c_str(), LX_MOD_COLOUR);
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.surfaces = {"leaf"};
+  define_object("tri", m);
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_detailer("out/m.det", {{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "leaf.bmp"));
+  const auto lines = read_back(file("out/m.det"));
+  const std::filesystem::path name = one(lines, "name");
+  EXPECT_TRUE(std::filesystem::equivalent(name.is_absolute() ? name : dir / "out" / name, dir / "leaf.png")) << name;
+}
+
 // Two images of one file name in two folders are converted into the
 // output folder under two names ("_1" for the second, or the 8.3 form's
 // letter), each of its own colour, and the map table names each.
