@@ -168,13 +168,12 @@ void say_failure(const Iges_Loop_Source& source) {
 // failures said; an outer loop left out (the surface's own boundary bounds
 // it), an inner one leaves the surface untrimmed.
 void settle_failed_loops(Iges_Trim_Loops& loops) {
-  auto say = say_failure;
-  if (!loops.outer) say(loops.outer_source);
+  if (!loops.outer) say_failure(loops.outer_source);
   bool whole = true;
   for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
     if (loops.inner[i]) continue;
     whole = false;
-    if (static_cast<std::size_t>(i) < loops.inner_sources.size()) say(loops.inner_sources[static_cast<std::size_t>(i)]);
+    if (static_cast<std::size_t>(i) < loops.inner_sources.size()) say_failure(loops.inner_sources[static_cast<std::size_t>(i)]);
   }
   if (whole) return;
   loops.outer = nullptr;
@@ -365,7 +364,7 @@ void mend_from_model_space(NL_Surface* sur, const iges_param_entry* record, Iges
     loop = rebuilt;
     source.unsaid = nullptr;
   };
-  if (loops.outer || loops.outer_source.curve_on_surface) mend(loops.outer, loops.outer_source);
+  mend(loops.outer, loops.outer_source);
   for (int i = 0; loops.inner && i < loops.inner_count; ++i)
     if (static_cast<std::size_t>(i) < loops.inner_sources.size())
       mend(loops.inner[i], loops.inner_sources[static_cast<std::size_t>(i)]);

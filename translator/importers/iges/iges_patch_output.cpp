@@ -8,15 +8,13 @@
 
 namespace {
 
-double weight_of(double w) { return (w == NL_NOWEIGHT || w == 0.0) ? 1.0 : w; }
-
 float signed_area(const NL_Curve* c, float scale) {
   float z = 0;
   const int count = c->n + 1;
   for (int i = 0; i < count; ++i) {
     const NL_HPoint& a = c->Pw[i];
     const NL_HPoint& b = c->Pw[(i + 1) % count];
-    const double wa = weight_of(a.w), wb = weight_of(b.w);
+    const double wa = iges_weight_of(a), wb = iges_weight_of(b);
     z += static_cast<float>((a.x / wa * scale - b.x / wb * scale) * (a.y / wa * scale + b.y / wb * scale));
   }
   return z;
