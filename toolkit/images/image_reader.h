@@ -81,10 +81,5 @@ void LX_Open_Image_Memory(std::span<const unsigned char> bytes, std::int16_t typ
 // the bytes.
 int ReadImageHeader(LX_Image_Input& input, std::int16_t type, const char* name, int* width, int* height,
                     int* channels, int* flip, const char* path);
-// The name of the image type ("PNG", ...) when the file at path is an
-// image of a type no reader here takes, known by its first bytes or else
-// by its extension; null otherwise. ReadImageHeader reports such a file
-// with "ERR_TXTR_TYPE_NOT_READ".
-const char* LX_Unread_Image_Type(const char* path);
 int ReadImageScanline(LX_Image_Input& input, std::int16_t type, const char* path, const LX_Image_Rows& rows);
 void CloseImageInputDriver(LX_Image_Input& input, std::int16_t type);

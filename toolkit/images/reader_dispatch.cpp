@@ -129,8 +129,6 @@ void LX_Open_Image_Memory(std::span<const unsigned char> bytes, std::int16_t typ
   input->type = kind.type && kind.by_bytes ? kind.type : kind.unread ? LX_IMAGE_DGPRLE : type;
 }
 
-const char* LX_Unread_Image_Type(const char* path) { return LX_Image_File_Type(path ? path : "").unread; }
-
 int ReadImageHeader(LX_Image_Input& input, std::int16_t asked, const char* name, int* width, int* height,
                     int* channels, int* flip, const char* path) {
   const std::int16_t type = opened_type(input, asked);

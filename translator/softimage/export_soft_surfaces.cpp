@@ -400,7 +400,7 @@ std::string lx_si_texture_image_name(const char* path) {
   const std::size_t dot = w.rfind('.');
   const bool has_extension = dot != std::string::npos && dot + 1 < w.size() &&
                              (w.find_last_of('/') == std::string::npos || dot > w.find_last_of('/'));
-  if (o.convert_texture_images && has_extension && !is_picture && !LX_Image_File_Is(original, Lt_SOFTPIC)) {
+  if (o.convert_texture_images && has_extension && !is_picture && !LX_Image_File_Is(LX_Image_Source_File(original.c_str()), Lt_SOFTPIC)) {
     // The image is read under its own name; only the picture's is lower case.
     converted = queue_conversion(original, &base, &kept);
   } else {

@@ -16,6 +16,7 @@
 #include "dbdk/dk_texture3d.h"
 #include "toolkit/images/image_file_type.h"
 #include "toolkit/runtime/arg_parsers.h"
+#include "toolkit/runtime/filenames.h"
 #include "translator/softimage/soft_import.h"
 
 namespace {
@@ -205,7 +206,8 @@ void define_image_texture(DK_Texture* t, const char* name) {
   // A name of no image type names a picture without its ".pic"; a file
   // that stands at the name as written (a PNG named as it stands) is that.
   LdToken type = nullptr;
-  const LX_Image_File_Kind kind = LX_Image_File_Type(file);
+  // Looked at from the folder of the file naming it.
+  const LX_Image_File_Kind kind = LX_Image_File_Type(LX_Join_To_Folder(Import_IO_Input_Folder(), file));
   if (Lx_Determine_Image_File_Type(file.c_str(), &type) != 0 && !kind.by_bytes) {
     file += ".pic";
     type = Lt_SOFTPIC;

@@ -208,7 +208,8 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
   const char* format = o.texture_format_type == 0 ? ".bmp" : o.texture_format_type == 1 ? ".ppm" : nullptr;
   // An image that already is of the type written is named as it stands.
   const bool converting = o.convert_texture_images && dot != std::string::npos && format &&
-                          (!LX_Image_File_Is(name, o.texture_format_type == 1 ? Lt_PPM : Lt_BMP) || !one_by_one);
+                          (!LX_Image_File_Is(LX_Image_Source_File(name.c_str()), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP) ||
+                           !one_by_one);
   std::string directory;
   Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
   const std::string target = converting ? base + format : std::string();
