@@ -351,7 +351,8 @@ void ls_background_colour() {
 void ls_background_colourmap() {
   release_background(kBgColourMap);
   LX_Background_Settings& b = curr_scene->background;
-  b.colormap = init_colormap(Lv_Lumscript_Registers.path.c_str(), static_cast<LdColorMap*>(b.colormap));
+  b.colormap = init_colormap(Lv_Lumscript_Registers.path.c_str(), static_cast<LdColorMap*>(b.colormap),
+                             LX_Script_Folder());
   b.type = b.colormap ? kBgColourMap : kBgColour;
 }
 
@@ -865,5 +866,5 @@ void ls_option_solarize(float on, bool named) {
   // the option listing read it.
   s->solarize = on != 0.0f ? lx_code::ON : lx_code::OFF;
   s->solarize_colormap = init_colormap(named ? Lv_Lumscript_Registers.path.c_str() : "none",
-                                       static_cast<LdColorMap*>(s->solarize_colormap));
+                                       static_cast<LdColorMap*>(s->solarize_colormap), LX_Script_Folder());
 }

@@ -167,7 +167,8 @@ void ls_surface_abort() {
 
 void ls_surface_solarize(float code, bool named) {
   surface->solarize_override = code_of(code);
-  surface->solarize_colormap = init_colormap(named ? regs().path.c_str() : "none", surface->solarize_colormap);
+  surface->solarize_colormap =
+      init_colormap(named ? regs().path.c_str() : "none", surface->solarize_colormap, LX_Script_Folder());
 }
 
 void ls_surface_map_begin(int map) {
@@ -666,7 +667,8 @@ void ls_texture_colourmap() {
   // The existing texture keeps its map until the update replaces it.
   LdColorMap* map = init_colormap(regs().path.c_str(), existing_texture && before == existing_texture->colour_map
                                                           ? nullptr
-                                                          : before);
+                                                          : before,
+                                  LX_Script_Folder());
   if (loaded_map && loaded_map != map) loaded_map = nullptr;
   working_texture.colour_map = map;
   loaded_map = map;

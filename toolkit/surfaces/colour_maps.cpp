@@ -128,7 +128,7 @@ int LX_Parse_Colormap_Text(std::FILE* file, const char* path, LX_Colormap_Text* 
   return 0;
 }
 
-int LX_Load_Colormap(const char* name, LdColorMap** out) {
+int LX_Load_Colormap(const char* name, LdColorMap** out, const std::string& folder) {
   *out = nullptr;
   const std::string n = cmap_file_name(name);
   if (Comm_Type* node = lookup_name(&curr_scene->colormaps, n.c_str())) {
@@ -136,7 +136,9 @@ int LX_Load_Colormap(const char* name, LdColorMap** out) {
     return 0;
   }
   std::string path;
-  std::FILE* file = LX_Search_Open_File(n.c_str(), "r", 0, "LM_SEARCHPATH_COLORMAPS", &path);
+  std::FILE* file = folder.empty()
+                        ? LX_Search_Open_File(n.c_str(), "r", 0, "LM_SEARCHPATH_COLORMAPS", &path)
+                        : LX_Search_Open_File_From(folder, n.c_str(), "r", "LM_SEARCHPATH_COLORMAPS", &path);
   if (!file) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_CMAP_NOFILE", kLoader, n.c_str());
     return 1;
@@ -182,14 +184,14 @@ void LX_Add_Colormap_Reference(LdColorMap* map) {
   if (map) map->references += 1;
 }
 
-LdColorMap* init_colormap(const char* name, LdColorMap* current) {
+LdColorMap* init_colormap(const char* name, LdColorMap* current, const std::string& folder) {
   if (name && std::strcmp(name, "none") == 0) {
     LX_Release_Colormap(current);
     return nullptr;
   }
   if (current && name && std::strcmp(name, LX_Colormap_Name(current)) == 0) return current;
   LdColorMap* map = nullptr;
-  if (LX_Load_Colormap(name, &map)) return current;
+  if (LX_Load_Colormap(name, &map, folder)) return current;
   map->references += 1;
   LX_Release_Colormap(current);
   return map;

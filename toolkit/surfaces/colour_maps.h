@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 struct Comm_Type;
@@ -36,12 +37,13 @@ struct LX_Colormap_Text {
 int LX_Parse_Colormap_Text(std::FILE* file, const char* path, LX_Colormap_Text* out);
 
 // The map of that name (".cmp" added when missing), from the list or read
-// along LM_SEARCHPATH_COLORMAPS: 0 with *out set, 1 after a message (*out
-// null). References are not changed.
-int LX_Load_Colormap(const char* name, LdColorMap** out);
+// along LM_SEARCHPATH_COLORMAPS, a relative name from `folder` (that of the
+// file naming it; empty: where the program stands): 0 with *out set, 1
+// after a message (*out null). References are not changed.
+int LX_Load_Colormap(const char* name, LdColorMap** out, const std::string& folder = {});
 // The map a user is to hold after binding name ("none": no map) while it
 // holds current; a failed load keeps current.
-LdColorMap* init_colormap(const char* name, LdColorMap* current);
+LdColorMap* init_colormap(const char* name, LdColorMap* current, const std::string& folder = {});
 // One reference fewer; the last deletes the map. Null is ignored.
 void LX_Release_Colormap(LdColorMap* map);
 // One reference more, for a holder that copies another's map. Null is ignored.

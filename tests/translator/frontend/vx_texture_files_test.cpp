@@ -351,6 +351,7 @@ TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
     fs::path out;
   };
   std::vector<Job> jobs;
+  fs::create_directories(root() / "away");
   for (const Folder_Case& c : kFolderCases)
     for (const Place place : kPlaces)
       for (const bool converting : {true, false}) {
@@ -363,7 +364,7 @@ TEST_P(TextureFiles, EveryNameIsFoundFromTheFileNamingItWhereverVxRuns) {
     const fs::path obj = root() / j.scene->obj;
     const fs::path from = j.place == Place::Scene ? obj.parent_path() : j.place == Place::Parent
                                                                             ? obj.parent_path().parent_path()
-                                                                            : root() / "elsewhere";
+                                                                            : root() / "away";
     const std::string input = j.place == Place::Elsewhere ? obj.string() : obj.lexically_relative(from).string();
     return run(w, j.converting ? w.on : w.off, {input}, j.out, from);
   });
@@ -453,6 +454,7 @@ TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromA
   const Run_Result written = vx_test_support::Run_Vx({"-o=lm_bdf", "-od=bdfs", "scene/s.obj"}, dir / "two");
   ASSERT_EQ(written.status, 0) << written.out << written.err;
   const fs::path back = dir / "back";
+  fs::create_directories(dir / "elsewhere");
   const Run_Result read = vx_test_support::Run_Vx(
       {"-o=wave", "-od=" + back.string(), (dir / "two/bdfs/s.bdf").string()}, dir / "elsewhere");
   ASSERT_EQ(read.status, 0) << read.out << read.err;
@@ -462,8 +464,8 @@ TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromA
 
 // A script names files from its own folder, whichever folder vx runs
 // from: the script it reads, the binary scene file it imports (whose maps
-// are named from that file's folder) and the images of its textures;
-// decoys of each stand where vx runs.
+// are named from that file's folder) and the images of its textures, with
+// decoys of each where vx runs, and its background's colour map.
 TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
   vx_test_support::Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
@@ -476,11 +478,14 @@ TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
   Write_File(dir / "inc.scr", "texture quad (image, textureimage = (tiff, \"leaf.tif\"));\n");
   Write_File(dir / "part.bdf", "");
   Write_File(dir / "D/inc.scr", "texture quad (image, textureimage = (tiff, \"quad.tif\"));\n");
+  Write_File(dir / "D/ramp.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
   Write_File(dir / "D/r.scr",
              "read \"inc.scr\";\nimport (bdf, filename = \"part.bdf\");\n"
+             "background (colourmap (filename = \"ramp\"));\n"
              "surface s (colour = (1, 1, 1), texturelayer t (texturelink = quad, modulate(colour = on)));\n"
              "define object b {\n  surface = s;\n  box();\n}\nadd instance(b1, b);\nattach(childinstance = b1);\n");
   const fs::path from[] = {dir.path, dir / "elsewhere"};
+  fs::create_directories(from[1]);
   const auto runs = vx_test::Run_Together(std::size(from), [&](std::size_t i) {
     const fs::path out = dir / ("out" + std::to_string(i));
     const std::string script = i == 0 ? std::string("D/r.scr") : (dir / "D/r.scr").string();
@@ -492,6 +497,7 @@ TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("not found"), std::string::npos) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("annot open"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("annot find"), std::string::npos) << r.out << r.err;
     expect_named_colours(dir / ("out" + std::to_string(i)), {"red", "green"});
   }
 }
