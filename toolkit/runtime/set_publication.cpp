@@ -400,6 +400,9 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
   bool given = true;
   if (!failing) {
     for (LX_Run_Output_Note& note : notes) note.Take();
+    // The set is in place: the folders are free again before a stream's
+    // reader, who may take its time (or be another run waiting on them).
+    locks.reset();
     if (streams) given = give_to_streams(steps, options);
   }
   const int stream_error = errno;
