@@ -290,10 +290,16 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
 
 void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory) {
   Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source ? source : "",
-                  LX_Texture_Search_Places(source, directory).c_str());
+                  LX_Texture_Search_Places(source).c_str());
 }
 
-std::string LX_Texture_Search_Places(const char* source, const char*) {
+void LX_Report_Texture_Missing(const char* caller, const char* name, const std::string& written_file,
+                               const std::string& reference) {
+  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name ? name : "",
+                  LX_Texture_Search_Places(name).c_str(), written_file.c_str(), reference.c_str());
+}
+
+std::string LX_Texture_Search_Places(const char* source) {
   const std::string name = LX_Unix_Separators(source ? source : "");
   if (LX_Is_Absolute_Name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
   // The folders that exist of those searched, each once: the inputs'

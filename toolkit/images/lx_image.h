@@ -100,10 +100,15 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
 // Says that the texture image `source` is not found
 // ("ERR_IMG_CONVERT_NOT_FOUND", naming the folders searched) at `severity`.
 void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory);
+// Warns that the texture image `name`, which `written_file` refers to as
+// `reference`, is not found ("WARN_EXPORT_TEXTURE_MISSING", naming the
+// folders searched): every writer says it so.
+void LX_Report_Texture_Missing(const char* caller, const char* name, const std::string& written_file,
+                               const std::string& reference);
 // Where LX_Find_Texture_Image looks for `source`, for a message: the
 // folders that exist, each once, and PATH; or the name itself when it is
 // absolute.
-std::string LX_Texture_Search_Places(const char* source, const char* directory);
+std::string LX_Texture_Search_Places(const char* source);
 // True when the image file at `path` is of a type the image readers know
 // and its header reads: a conversion of it can be written.
 bool LX_Texture_Image_Decodes(const std::string& path);

@@ -139,8 +139,7 @@ std::string LX_Image_Name_From(const LX_Image_Node* node, const char* written_fi
   const std::string written = written_file ? written_file : "";
   if (node->found_path) return LX_Path_From(written, node->found_path, false);
   const std::string reference = LX_One_Line_Name(node->file_name);
-  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, node->file_name,
-                  LX_Texture_Search_Places(node->file_name, written.c_str()).c_str(), written.c_str(), reference.c_str());
+  LX_Report_Texture_Missing(caller, node->file_name, written, reference);
   return node->file_name;
 }
 

@@ -76,12 +76,9 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   // The file the name was resolved to where it was read: never looked for
   // again, from here or from where the program stands.
   const std::string found = LX_Image_Source_File(source.c_str());
-  const std::string written = resolved(written_path(written_file)).string();
   if (found.empty()) {
     r.reference = name;
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
-                    LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
-                    r.reference.c_str());
+    LX_Report_Texture_Missing(caller, name.c_str(), written_file, r.reference);
     return r;
   }
   r.source = found;

@@ -330,9 +330,7 @@ std::string lx_3ds_map_name(const char* image_path) {
   const bool in_place = exists && LX_Same_File(found, made(candidate));
   LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
   if (!exists) {
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", kSurfaces, image_path ? image_path : "",
-                    LX_Texture_Search_Places(image_path, directory.c_str()).c_str(), tds_out.filename.c_str(),
-                    written.c_str());
+    LX_Report_Texture_Missing(kSurfaces, image_path, tds_out.filename, written);
   } else if (in_place || refused) {
     action = LX_3DS_Image_Action::None;  // refused: reported, and the export fails
   } else if (convertible && type && (type != own_type || (automatic && resized))) {
