@@ -40,10 +40,8 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
 // The folders a read of a relative name searches along `variable` (its
 // list, or the current folder when it is not set; then
 // LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
-// current folder's path, or as `base` (and relative folders from it) for
-// a search from a file's folder; PATH, which the search also tries, is
-// left out.
-std::vector<std::string> LX_Search_Path_Folders(const char* variable, const std::string& base = {});
+// current folder's path; PATH, which the search also tries, is left out.
+std::vector<std::string> LX_Search_Path_Folders(const char* variable);
 // The folders one search list names, in order, their macros expanded;
 // nothing is added to them.
 std::vector<std::string> LX_Search_List_Folders(std::string_view list);

@@ -376,15 +376,13 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
   return nullptr;
 }
 
-std::vector<std::string> LX_Search_Path_Folders(const char* variable, const std::string& base) {
+std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
   std::vector<std::string> folders;
   auto add = [&](const std::string& dir) {
     std::string path = dir;
-    if (!base.empty() && dir != ".") {
-      if (!LX_Check_Filename_Abs_Rel(dir.c_str())) path = base + "/" + dir;
-    } else if (dir == ".") {
+    if (dir == ".") {
       std::error_code ec;
-      path = base.empty() ? std::filesystem::current_path(ec).string() : base;
+      path = std::filesystem::current_path(ec).string();
     }
     for (const std::string& f : folders)
       if (f == path) return false;
