@@ -182,7 +182,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) && exists) return 1;
 
   std::string found;
-  if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
+  if (!LX_Find_Texture_Image(source, &found, LX_RECOVERABLE)) return 0;
   // The source is what its bytes say, whatever its name.
   const LX_Image_File_Kind kind = LX_Image_File_Type(found);
   if (!kind.type) {
@@ -273,7 +273,7 @@ bool LX_Texture_Image_Decodes(const std::string& path) {
   return decodes;
 }
 
-bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity) {
+bool LX_Find_Texture_Image(const char* source, std::string* found, int severity) {
   found->clear();
   if (!source || !*source) return false;
   // A scene's image comes here as the file its name was resolved to where
@@ -284,11 +284,11 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
     *found = file.path;
     return true;
   }
-  if (severity) LX_Report_Texture_Not_Found(severity, source, directory);
+  if (severity) LX_Report_Texture_Not_Found(severity, source);
   return false;
 }
 
-void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory) {
+void LX_Report_Texture_Not_Found(int severity, const char* source) {
   Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source ? source : "",
                   LX_Texture_Search_Places(source).c_str());
 }

@@ -94,12 +94,11 @@ int LX_Convert_Image_File_Format(const char* source, const char* base_name, cons
 // (LX_Resolve_Texture_File, texture_files.h). Writers take the scene's
 // answer from its image node and never ask here. True with *found the
 // path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
-// the folders searched) at the given severity unless it is 0. `directory`
-// is kept for the message's callers.
-bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity);
+// the folders searched) at the given severity unless it is 0.
+bool LX_Find_Texture_Image(const char* source, std::string* found, int severity);
 // Says that the texture image `source` is not found
 // ("ERR_IMG_CONVERT_NOT_FOUND", naming the folders searched) at `severity`.
-void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory);
+void LX_Report_Texture_Not_Found(int severity, const char* source);
 // Warns that the texture image `name`, which `written_file` refers to as
 // `reference`, is not found ("WARN_EXPORT_TEXTURE_MISSING", naming the
 // folders searched): every writer says it so.

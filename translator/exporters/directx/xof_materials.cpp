@@ -222,7 +222,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
       // The file the name was resolved to where it was read.
       const std::string found = LX_Image_Source_File(name.c_str());
       std::string claimed;
-      if (found.empty()) LX_Report_Texture_Not_Found(LX_WARNING, name.c_str(), directory.c_str());
+      if (found.empty()) LX_Report_Texture_Not_Found(LX_WARNING, name.c_str());
       if (!found.empty() &&
           Export_IO_Claim_Image_Name(found, directory + target, {}, "LX_XOF_Write_Material()", &claimed)) {
         file = claimed.substr(claimed.find_last_of('/') + 1);

@@ -168,7 +168,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
       if (!e.found.empty())
         e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
       else
-        LX_Report_Texture_Not_Found(LX_WARNING, LX_Image_Source(image), directory.c_str());
+        LX_Report_Texture_Not_Found(LX_WARNING, LX_Image_Source(image));
     }
     e.written = flt_out.prefix + file.substr(directory.size());
     e.file = file;
