@@ -9,6 +9,7 @@
 
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_types.h"
+#include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
@@ -214,6 +215,12 @@ const char* LX_Image_Kind_Extension(const LX_Image_File_Kind& kind) {
 LdToken LX_Image_File_Token(const std::string& path) {
   const LX_Image_File_Kind kind = LX_Image_File_Type(path);
   return kind.type ? Convert_ImageFileType_To_LdToken(kind.type) : nullptr;
+}
+
+LdToken LX_Image_Extension_Token(const std::string& extension) {
+  // Any base name: only what the extension says counts.
+  LdToken token = nullptr;
+  return Lx_Determine_Image_File_Type(("x" + extension).c_str(), &token) == 0 ? token : nullptr;
 }
 
 bool LX_Image_File_Is(const std::string& path, LdToken type) {

@@ -28,6 +28,9 @@ const char* LX_Image_Kind_Extension(const LX_Image_File_Kind& kind);
 // The image-type token of the file at `path` (Lt_TIFF, Lt_JPEG, ...); null
 // when it is of no type the readers know.
 LdToken LX_Image_File_Token(const std::string& path);
+// The image-type token a file name ending in `extension` (".tga", with its
+// dot) goes by, by name alone; null when the extension names none.
+LdToken LX_Image_Extension_Token(const std::string& extension);
 // True when the file at `path` already holds an image of type `type` (an
 // image-type token): a writer that wants that type takes it as it is.
 bool LX_Image_File_Is(const std::string& path, LdToken type);

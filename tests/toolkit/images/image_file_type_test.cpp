@@ -11,6 +11,7 @@
 #include "tests/support/image_reference.h"
 #include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_types.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 
 namespace {
 
@@ -77,6 +78,20 @@ TEST(ImageFileType, BytesThatSayNothingLeaveItToTheName) {
     EXPECT_EQ(k.type, c.type);
     EXPECT_STREQ(k.unread ? k.unread : "", c.unread ? c.unread : "");
     EXPECT_EQ(k.by_bytes, c.by_bytes);
+  }
+}
+
+TEST(ImageFileType, AnExtensionNamesItsTypeWithItsDotInAnyCase) {
+  const struct {
+    const char* extension;
+    LdToken type;
+  } cases[] = {
+      {".tga", Lt_TARGA}, {".TIF", Lt_TIFF},   {".jpeg", Lt_JPEG}, {".jp", Lt_JPEG}, {".rgba", Lt_SGIIMG},
+      {"tga", nullptr},   {".png", nullptr},   {"", nullptr},      {".", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(LX_Image_Extension_Token(c.extension), c.type);
   }
 }
 

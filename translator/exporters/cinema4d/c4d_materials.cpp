@@ -303,8 +303,7 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
     // The file the name was resolved to where it was read.
     const std::string found = LX_Image_Source_File(given.c_str());
     // Unless it already holds the type asked for, by its bytes.
-    LdToken wanted = nullptr;
-    if (format.empty() || Lx_Determine_Image_File_Type(("x" + format).c_str(), &wanted) != 0) wanted = nullptr;
+    const LdToken wanted = LX_Image_Extension_Token(format);
     const bool asked = o.auto_convert_bitmaps && !format.empty() && !found.empty() &&
                        (!LX_Image_File_Is(found, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
                         o.texture_bitmap_depth != 24);

@@ -202,7 +202,7 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     const std::string found = LX_Image_Source_File(source.c_str());
     const bool asked = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
     // Already of the type asked for, by what it holds.
-    const LdToken wanted = type_of("x" + o.autoconvert_bitmap_format_string);
+    const LdToken wanted = LX_Image_Extension_Token(o.autoconvert_bitmap_format_string);
     const bool already = LX_Image_File_Is(found, wanted) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
     // Of a type Detailer reads: by what the file holds, or for a name that

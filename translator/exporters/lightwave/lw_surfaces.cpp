@@ -278,7 +278,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   if (format && *format) {
     const bool resized = automatic && (lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
                                        lw_out.texture_bitmap_depth != 24);
-    if (Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) != 0) type = nullptr;
+    type = LX_Image_Extension_Token(format);
     // An image that already is of that type is named as it stands.
     if (type && (!LX_Image_File_Is(LX_Image_Source_File(given.c_str()), type) || resized)) {
       const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;

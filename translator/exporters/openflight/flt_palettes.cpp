@@ -136,13 +136,10 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   const std::string kept_extension = has_extension ? "." + own_extension : std::string();
   std::string extension;
   bool converting;
-  auto type_of = [](const std::string& ext) {
-    LdToken t = nullptr;
-    return Lx_Determine_Image_File_Type(("x" + ext).c_str(), &t) == 0 ? t : nullptr;
-  };
   if (!flt_out.convert_texture_images) {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : kept_extension;
-    converting = !flt_out.bitmap_extension.empty() && !LX_Image_File_Is(source_path, type_of(flt_out.bitmap_extension));
+    converting = !flt_out.bitmap_extension.empty() &&
+                 !LX_Image_File_Is(source_path, LX_Image_Extension_Token(flt_out.bitmap_extension));
     if (!converting) extension = kept_extension;
   } else if (LX_Image_File_Is(source_path, Lt_SGIIMG) && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
              flt_out.texture_bitmap_depth == 24) {
@@ -152,7 +149,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : ".rgb";
     converting = true;
   }
-  LdToken type = converting ? type_of(extension) : nullptr;
+  LdToken type = converting ? LX_Image_Extension_Token(extension) : nullptr;
   if (!type) converting = false;
 
   // A converted image's name is claimed for its source: while another
@@ -188,7 +185,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (!e.convert || !type)
     type = !e.found.empty()       ? LX_Image_File_Token(e.found)
            : !source_path.empty() ? LX_Image_File_Token(source_path)
-                                  : type_of(kept_extension);
+                                  : LX_Image_Extension_Token(kept_extension);
   e.image_type = type;
   return e;
 }
