@@ -17,6 +17,24 @@
 
 namespace {
 
+// Holds each of the first `lanes` jobs until a job has begun on every lane,
+// so that a lane started late on a busy machine still takes one instead of
+// an early lane running every job.
+class First_Jobs_Held {
+ public:
+  explicit First_Jobs_Held(std::size_t lanes) : lanes_(lanes) {}
+  void Begin(std::size_t job) {
+    ++begun_;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
+    while (job < lanes_ && begun_ < lanes_ && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  const std::size_t lanes_;
+  std::atomic<std::size_t> begun_{0};
+};
+
 // The processors the program started says it may use.
 std::string Processors_Of_A_Started_Program() {
   const vx_test_support::Scratch_Dir dir;
@@ -30,14 +48,9 @@ TEST(RunTogether, EveryJobRunsOnceOnProcessorsOfItsOwn) {
   const vx_test_support::Scoped_Env tmpdir("TMPDIR", claims.path.c_str());
   const std::size_t processors = vx_test::Allowed_Processors().size();
   const std::size_t count = 2 * processors + 3;  // more jobs than lanes
-  // The first jobs hold their lanes until one has begun on every lane, so
-  // that a lane started late on a busy machine still takes one.
-  std::atomic<std::size_t> begun{0};
+  First_Jobs_Held hold(processors);
   const auto results = vx_test::Run_Together(count, [&](std::size_t i) {
-    ++begun;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
-    while (i < processors && begun < processors && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.Begin(i);
     return std::make_pair(i * i, Processors_Of_A_Started_Program());
   });
   ASSERT_EQ(results.size(), count);
@@ -65,8 +78,12 @@ TEST(RunTogether, ATestBesideOthersTakesOnlyTheFreeProcessors) {
   const vx_test_support::Scoped_Env tmpdir("TMPDIR", claims.path.c_str());
   const vx_test::Processor_Claims other(1, allowed.size() - 2);
   const std::set<int> held(other.Set(0).begin(), other.Set(0).end());
+  First_Jobs_Held hold(2);
   std::set<std::string> lanes;
-  for (const std::string& started : vx_test::Run_Together(12, [](std::size_t) { return Processors_Of_A_Started_Program(); })) {
+  for (const std::string& started : vx_test::Run_Together(12, [&](std::size_t i) {
+         hold.Begin(i);
+         return Processors_Of_A_Started_Program();
+       })) {
     lanes.insert(started);
     const int cpu = std::stoi(started.substr(started.find_first_of("0123456789")));
     EXPECT_FALSE(held.contains(cpu)) << started;

@@ -29,7 +29,7 @@ struct Run_Folders {
 Run_Folders folders;
 
 bool refuse(const std::string& name) {
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRIPT_PATH", kLumscriptCaller, name.c_str());
+  LX_Report_Fenced_Write(kLumscriptCaller, name);
   return false;
 }
 

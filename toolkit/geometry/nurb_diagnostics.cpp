@@ -12,6 +12,7 @@
 #include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_output.h"
+#include "toolkit/runtime/write_fence.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
@@ -104,18 +105,29 @@ void NLib_ListNURBData2File(LX_Prim_Node*, const LX_NurbPatch_Struct* patch, std
   more_printf("epc = %lg, eps =%lg, tol = %lg\n", epc, eps, tol);
   const int number = *counter;
   const std::string surface_file = "obj" + std::to_string(number) + "_sur";
+  // Each file judged where it leads, as a script's every file is.
+  constexpr const char* kCaller = "NLib_ListNURBData2File()";
+  if (LX_Refuse_Fenced_Write(kCaller, surface_file)) return;
   U_outsur(&kv.surface, surface_file.c_str());
   std::FILE* dump = LX_Stream_Or_Shortage(std::fopen(surface_file.c_str(), "ab"));
   if (!dump) return;
   bool ok = std::fprintf(dump, "epc = %lg, eps =%lg, tol = %lg\n", epc, eps, tol) > 0;
   for (int i = 0; ok && i < kv.outer_count; ++i) {
     const std::string name = "obj" + std::to_string(number) + "_o" + std::to_string(i + 1);
+    if (LX_Refuse_Fenced_Write(kCaller, name)) {
+      ok = false;
+      break;
+    }
     U_outcua(kv.outer[i], 0, name.c_str());
     ok = append_loop(dump, name, "Outer", i + 1);
   }
   const int holes = kv.outer_count > 0 && kv.inner && kv.inner[0] ? kv.inner_counts[0] : -1;
   for (int j = 0; ok && j <= holes; ++j) {
     const std::string name = "obj" + std::to_string(number) + "_i" + std::to_string(j + 1);
+    if (LX_Refuse_Fenced_Write(kCaller, name)) {
+      ok = false;
+      break;
+    }
     U_outcua(kv.inner[0][j], kv.inner_curves[0][j], name.c_str());
     ok = append_loop(dump, name, "Inner", j + 1);
   }

@@ -28,8 +28,9 @@ struct LX_Texture_File {
 // Backslashes separate folders. What the process's current folder is
 // never counts for a name read from a file.
 // An answer is kept: the same name from the same folder is not looked
-// for again while the run has written no file since (a name that found
-// nothing costs one search, however many references name it).
+// for again while the file found is still that file, or, for a name that
+// found nothing, while the run has written no file since (it costs one
+// search, however many references name it).
 LX_Texture_File LX_Resolve_Texture_File(const char* name, const std::string& folder);
 // Forgets the answers kept (a new scene).
 void LX_Forget_Texture_Answers();

@@ -248,7 +248,7 @@ struct Projector {
   }
 };
 
-void shift(std::vector<std::array<double, 2>>& q, int axis, double by) {
+void shift(std::vector<UV>& q, int axis, double by) {
   for (auto& x : q) x[axis] += by;
 }
 
@@ -364,7 +364,7 @@ int N_surloop(const NL_Surface* sur, const NL_Curve* space, NL_Curve* out, NL_Me
   // Stretches off the poles; the poles between them are crossed along the
   // edge where the surface collapses, by whole periods the loop chooses.
   struct Stretch {
-    std::vector<std::array<double, 2>> points;
+    std::vector<UV> points;
     int pole_after = -1;
   };
   std::vector<Stretch> stretches(1);
@@ -408,24 +408,24 @@ int N_surloop(const NL_Surface* sur, const NL_Curve* space, NL_Curve* out, NL_Me
   };
   std::stable_sort(tries.begin(), tries.end(), [&](std::size_t x, std::size_t y) { return weight(x) < weight(y); });
   const double snap[2] = {1e-9 * (w.hi[0] - w.lo[0]), 1e-9 * (w.hi[1] - w.lo[1])};
-  std::vector<std::array<double, 2>> chosen;
+  std::vector<UV> chosen;
   for (std::size_t code : tries) {
     const std::vector<int> d = digits(code);
-    std::vector<std::array<double, 2>> loop;
+    std::vector<UV> loop;
     for (std::size_t r = 0; r < stretches.size(); ++r) {
-      std::vector<std::array<double, 2>> q = stretches[r].points;
+      std::vector<UV> q = stretches[r].points;
       for (std::size_t k = 0; r > 0 && k < axes.size(); ++k)
         shift(q, axes[k], d[(r - 1) * axes.size() + k] * w.period[axes[k]]);
       const int before = stretches[(r + stretches.size() - 1) % stretches.size()].pole_after;
       if (before >= 0) {
         const Walk::Pole& e = w.poles[static_cast<std::size_t>(before)];
-        std::array<double, 2> edge = q.front();
+        UV edge = q.front();
         edge[static_cast<std::size_t>(e.axis)] = e.at;
         q.insert(q.begin(), edge);
       }
       if (stretches[r].pole_after >= 0) {
         const Walk::Pole& e = w.poles[static_cast<std::size_t>(stretches[r].pole_after)];
-        std::array<double, 2> edge = q.back();
+        UV edge = q.back();
         edge[static_cast<std::size_t>(e.axis)] = e.at;
         q.push_back(edge);
       }

@@ -223,6 +223,12 @@ bool add_pressed_loop(Flattener& fl, NL_Curve* const* curves, int last, double g
   return true;
 }
 
+// The widest gap between a loop's curves the lenient try closes: the
+// floor, the curve deviation or a thousandth of the domain's extent.
+double lenient_gap_tol(double floor, double epc, double extent) {
+  return std::max({floor, epc, 1e-3 * extent});
+}
+
 // The deviation of a trim curve's image the tessellation allows by
 // default: a thousandth of the surface's largest extent.
 double default_curve_deviation(const NL_Surface& sur) {
@@ -252,7 +258,7 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
     return fail(kRoutine, NL_ERR_INPUT);
   const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
   const double extent = std::max(u1 - u0, v1 - v0);
-  const double gap_tol = lenient ? std::max({rq.tol, rq.epc, 1e-3 * extent}) : std::max(rq.tol, 1e-12) * std::max(1.0, extent);
+  const double gap_tol = lenient ? lenient_gap_tol(rq.tol, rq.epc, extent) : std::max(rq.tol, 1e-12) * std::max(1.0, extent);
   // Second-derivative bounds per knot span, sampled on each patch.
   const int nu = sur->n - sur->p + 1, nv = sur->m - sur->q + 1;
   if (double(nu) * nv > 2e6) return fail(kRoutine, NL_ERR_GEOMETRY);
@@ -460,7 +466,7 @@ bool N_trim_loops_usable(const NL_Surface* sur, NL_Curve* const* loops, int coun
   const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
   const double epc = default_curve_deviation(*sur);
   // The most forgiving of the tessellation's tries.
-  const double gap_tol = std::max({1e-9, epc, 1e-3 * std::max(u1 - u0, v1 - v0)});
+  const double gap_tol = lenient_gap_tol(1e-9, epc, std::max(u1 - u0, v1 - v0));
   Flattener fl{*sur, epc};
   std::vector<std::vector<UV>> pressed;
   const double past[2] = {1e-2 * (u1 - u0), 1e-2 * (v1 - v0)};

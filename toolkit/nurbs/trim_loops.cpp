@@ -289,6 +289,12 @@ int orient(const UV& a, const UV& b, const UV& c) {
   return (v > 0) - (v < 0);
 }
 
+// Two parts from one shared end fold back onto each other: they lie on one
+// line and leave the end the same way.
+bool folds_back(const UV& shared, const UV& p, const UV& q) {
+  return orient(shared, p, q) == 0 && (q[0] - shared[0]) * (p[0] - shared[0]) + (q[1] - shared[1]) * (p[1] - shared[1]) > 0;
+}
+
 // Whether two ways through one point (each from the point before to the
 // point after) cross or run together there: the second's two directions
 // lie on both sides of the first, or one of them is one of the first's.
@@ -401,8 +407,7 @@ bool loops_cross(const std::vector<std::vector<UV>>& loops) {
           const UV& shared = (s.index + 1) % n == t.index ? s.b : s.a;
           const UV& p = shared == s.a ? s.b : s.a;
           const UV& q = shared == t.a ? t.b : t.a;
-          if (orient(shared, p, q) == 0 && (q[0] - shared[0]) * (p[0] - shared[0]) + (q[1] - shared[1]) * (p[1] - shared[1]) > 0)
-            return true;
+          if (folds_back(shared, p, q)) return true;
           continue;
         }
       }
@@ -414,8 +419,7 @@ bool loops_cross(const std::vector<std::vector<UV>>& loops) {
         const UV& shared = sa ? s.a : s.b;
         const UV& p = sa ? s.b : s.a;
         const UV& q = shared == t.a ? t.b : t.a;
-        if (orient(shared, p, q) == 0 && (q[0] - shared[0]) * (p[0] - shared[0]) + (q[1] - shared[1]) * (p[1] - shared[1]) > 0)
-          return true;
+        if (folds_back(shared, p, q)) return true;
         shared_points = true;
         continue;
       }

@@ -1206,13 +1206,14 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   void* sb = slots ? grid_alloc(g, 0, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
   void* eb = job ? RT_unset_track(fresh_entries.release(), "LX_RT_Prim_Create_Voxel_Grid()", entry_bytes)
                 : grid_alloc(g, 0, entry_bytes);
-  if (!table || !cb || !eb || (slots && !sb)) {
+  auto give_up = [&] {
     grid_free(g, table);
     grid_free(g, cb);
     grid_free(g, sb);
     grid_free(g, eb);
     return 0;
-  }
+  };
+  if (!table || !cb || !eb || (slots && !sb)) return give_up();
   auto* bits = static_cast<std::uint64_t*>(table);
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
   auto* entries = base || shift >= 0 ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
@@ -1226,13 +1227,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     set_stage(job, 3);
     place_entries(job);
     wait_tasks(job->tasks[2]);
-    if (job->broken.load(std::memory_order_acquire)) {
-      grid_free(g, table);
-      grid_free(g, cb);
-      grid_free(g, sb);
-      grid_free(g, eb);
-      return 0;
-    }
+    if (job->broken.load(std::memory_order_acquire)) return give_up();
   } else {
     cp.place(0);
   }

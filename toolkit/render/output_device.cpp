@@ -209,7 +209,6 @@ bool postscript_device() { return curr_scene && curr_scene->output_device == LX_
 
 void LX_Set_Cubical_Row_Store(void (*store)(int row, const float* rgba, int width)) { cubical_row_store = store; }
 
-
 void LX_Add_Device_Driver(LX_Output_Driver_Struct* driver) {
   if (!driver || std::find(client_drivers.begin(), client_drivers.end(), driver) != client_drivers.end()) return;
   client_drivers.push_back(driver);

@@ -154,6 +154,15 @@ void call_handler(int type, const char* key, const char* text) {
   if (Lv_Error_Handler) Lv_Error_Handler(&report);
 }
 
+// A fatal report said after the fact (queued, or held on a worker): the
+// renderer given up, the report said, the program ended.
+[[noreturn]] void end_on_fatal(const std::string& key, const std::string& text) {
+  Lv_Runtime_Scene_Seam.abort_renderer();
+  call_handler(LX_FATAL, key.c_str(), text.c_str());
+  REMOTE_FFLUSH(stdout);
+  Lx_Abort_Program();
+}
+
 // A notice about the message files: delivered when the report lock is free,
 // else queued.
 void deliver_or_queue_notice(const std::string& text) {
@@ -580,10 +589,7 @@ void LX_Deliver_Queued_Messages() {
   // A fatal report that found the lock busy ends the program now, or,
   // on a thread that holds its fatal reports, the work in hand.
   if (t_fatal_held > 0) throw LX_Held_Fatal(std::move(fatal->key), std::move(fatal->text));
-  Lv_Runtime_Scene_Seam.abort_renderer();
-  call_handler(LX_FATAL, fatal->key.c_str(), fatal->text.c_str());
-  REMOTE_FFLUSH(stdout);
-  Lx_Abort_Program();
+  end_on_fatal(fatal->key, fatal->text);
 }
 
 LX_Fatal_Reports_Held::LX_Fatal_Reports_Held() { ++t_fatal_held; }
@@ -600,9 +606,6 @@ void LX_Give_On_Crew_Failure(std::exception_ptr failure) {
     LX_Script_Error_State* script = LX_Scene_Script_Error_State();
     LX_Release_Memory_Reserve();  // a shortage held is said with it
     if (script && script->parser_active) Lv_Runtime_Files_Seam.recover_from_error();
-    Lv_Runtime_Scene_Seam.abort_renderer();
-    call_handler(LX_FATAL, held.key().c_str(), held.text().c_str());
-    REMOTE_FFLUSH(stdout);
-    Lx_Abort_Program();
+    end_on_fatal(held.key(), held.text());
   }
 }

@@ -334,10 +334,7 @@ void LX_Note_Input_Folder(const std::string& file) {
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(file, ec);
   if (ec) return;
-  const std::string folder = whole.lexically_normal().parent_path().string();
-  const std::lock_guard<std::mutex> hold(inputs_lock);
-  if (std::find(input_folders.begin(), input_folders.end(), folder) == input_folders.end())
-    input_folders.push_back(folder);
+  LX_Note_Naming_Folder(whole.lexically_normal().parent_path().string());
 }
 
 void LX_Note_Naming_Folder(const std::string& folder) {

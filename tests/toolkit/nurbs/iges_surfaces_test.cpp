@@ -117,8 +117,6 @@ TEST(IgesSurfaces, SurfaceOfRevolutionTurnsAlongU) {
   EXPECT_EQ(N_igs120(&a0, &a1, &line, 90, 0, &s, &mem), 1);
 }
 
-// A sphere turned from a half circle collapses at its poles, along the
-// whole line of the angle there, and nowhere else; a cone at its tip.
 // A prism of degree 1 around z, its first and last row of points one row
 // (closed) or not, over u 0..4 as its knots give it; v 0..1 up the side.
 struct Prism {
@@ -173,6 +171,8 @@ TEST(IgesSurfaces, AClosedSurfaceIsTakenAroundItsPeriodPastItsKnots) {
   EXPECT_TRUE(N_surface_closed(&whole, 0));
 }
 
+// A sphere turned from a half circle collapses at its poles, along the
+// whole line of the angle there, and nowhere else; a cone at its tip.
 TEST(IgesSurfaces, ASurfaceCollapsesAtAPoleOrATip) {
   Memory mem;
   const NL_Point3 a0{0, 0, -1}, a1{0, 0, 1}, tip{0, 0, 5}, rim{3, 0, 0};

@@ -105,44 +105,80 @@ long long block_size(void* p) {
 }
 
 // The environment the process started with, as the kernel keeps it: the
-// C library's copy may not be set up yet at the first allocation. Read
-// into static storage, taking no memory of the heap.
-char environment[1 << 16];
-std::size_t environment_size = 0;
+// C library's copy may not be set up yet at the first allocation. Read a
+// chunk at a time, one entry held at once, into static storage, taking no
+// memory of the heap: an environment of any size is read to its end, where
+// a test's settings often are.
+char chunk[1 << 12];
+char entry[1 << 13];
+std::size_t entry_size = 0;
+bool entry_cut = false;  // longer than `entry` holds
+char report_path[sizeof entry];
+bool seen_budget = false, seen_fail_from = false, seen_report_file = false;
 
 // Without the C library's string functions, which the sanitizer wraps.
-const char* setting(const char* name) {
-  for (std::size_t at = 0; at < environment_size;) {
-    std::size_t k = 0;
-    while (name[k] && environment[at + k] == name[k]) ++k;
-    if (!name[k] && environment[at + k] == '=') return environment + at + k + 1;
-    while (at < environment_size && environment[at]) ++at;
-    ++at;
-  }
-  return nullptr;
-}
-
 long long number(const char* text) {
   long long value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
   return value;
 }
 
+// The value of `name` in the entry held, or null; `*named` says whether
+// the entry is of that name.
+const char* setting(const char* name, bool* named) {
+  std::size_t k = 0;
+  while (name[k] && k < entry_size && entry[k] == name[k]) ++k;
+  *named = !name[k] && k < entry_size && entry[k] == '=';
+  return *named && !entry_cut ? entry + k + 1 : nullptr;
+}
+
+// The first entry of each name holds, as it would for getenv. A value cut
+// short is none: a report file of a name too long for a path is not written
+// (the test finds no numbers), rather than written elsewhere.
+void take_entry() {
+  entry[entry_size] = '\0';
+  bool named = false;
+  const char* text = setting("VX_HEAP_BUDGET", &named);
+  if (named && !seen_budget) {
+    seen_budget = true;
+    if (text) budget = number(text);
+  }
+  text = setting("VX_HEAP_FAIL_FROM", &named);
+  if (named && !seen_fail_from) {
+    seen_fail_from = true;
+    if (text) fail_from = number(text);
+  }
+  text = setting("VX_HEAP_REPORT_FILE", &named);
+  if (named && !seen_report_file) {
+    seen_report_file = true;
+    if (text) {
+      std::size_t k = 0;
+      for (; text[k]; ++k) report_path[k] = text[k];
+      report_path[k] = '\0';
+      report_file = report_path;
+    }
+  }
+}
+
 // By the system calls themselves: the sanitizer, starting, may be what
 // allocates first, and its wrappers of open and read must not run then.
 void read_settings() {
   const long fd = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    for (long n; environment_size + 1 < sizeof environment &&
-                 (n = ::syscall(SYS_read, fd, environment + environment_size,
-                                sizeof environment - 1 - environment_size)) > 0;)
-      environment_size += static_cast<std::size_t>(n);
-    ::syscall(SYS_close, fd);
-  }
-  environment[environment_size] = '\0';
-  if (const char* text = setting("VX_HEAP_BUDGET")) budget = number(text);
-  if (const char* text = setting("VX_HEAP_FAIL_FROM")) fail_from = number(text);
-  report_file = setting("VX_HEAP_REPORT_FILE");
+  if (fd < 0) return;
+  for (long n; (n = ::syscall(SYS_read, fd, chunk, sizeof chunk)) > 0;)
+    for (long i = 0; i < n; ++i) {
+      if (chunk[i] == '\0') {
+        take_entry();
+        entry_size = 0;
+        entry_cut = false;
+      } else if (entry_size + 1 < sizeof entry) {
+        entry[entry_size++] = chunk[i];
+      } else {
+        entry_cut = true;
+      }
+    }
+  if (entry_size > 0) take_entry();  // a last entry without its end
+  ::syscall(SYS_close, fd);
 }
 
 void note_peak(long long now) {

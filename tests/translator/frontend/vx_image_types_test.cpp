@@ -263,12 +263,44 @@ TEST(MadeImageNames, CommentSignsBlanksAndPercentSignsReachTheirImages) {
     const char* folder;
     std::vector<std::string> options;
   } mtl_runs[] = {{"made", {"-out-wave-convert-texture-bitmaps=on"}}, {"kept", {}}};
-  for (const auto& run : mtl_runs) {
+  // VRML names the images where they are, as URLs (version 2's url, and
+  // version 1's filename).
+  const char* const vrml_versions[] = {"1", "2"};
+  // Each MTL file vx makes or keeps, read back by vx and by assimp, and
+  // each VRML version, read by tovrmlx3d: chains of their own, started
+  // together.
+  struct Chain {
+    Run_Result written;  // vx writing a.3ds out
+    Run_Result back;     // vx reading the MTL file back
+    Run_Result other;    // assimp, or tovrmlx3d, reading what vx wrote
+  };
+  const auto chains = vx_test::Run_Together(std::size(mtl_runs) + std::size(vrml_versions), [&](std::size_t i) {
+    Chain c;
+    if (i < std::size(mtl_runs)) {
+      const auto& run = mtl_runs[i];
+      std::vector<std::string> arguments = {"-o=wave", "-od=" + std::string(run.folder)};
+      arguments.insert(arguments.end(), run.options.begin(), run.options.end());
+      arguments.push_back("a.3ds");
+      c.written = vx_test_support::Run_Vx(arguments, dir.path);
+      if (c.written.status != 0) return c;
+      const fs::path out = dir / run.folder;
+      c.back = vx_test_support::Run_Vx({"-o=wave", "-od=back", "-out-wave-convert-texture-bitmaps=on",
+                                        "-out-wave-autoconvert-bitmap-format=.bmp", "a.obj"},
+                                       out);
+      c.other = Run_Program("/usr/bin/assimp", {"export", "a.obj", "assimp.obj"}, out);
+    } else {
+      const std::string version = vrml_versions[i - std::size(mtl_runs)];
+      c.written = vx_test_support::Run_Vx({"-o=vrml", "-od=vrml" + version, "-out-vrml-output-texture-data=on",
+                                           "-out-vrml-file-version=" + version, "a.3ds"},
+                                          dir.path);
+      if (c.written.status == 0) c.other = Run_Program("/usr/bin/tovrmlx3d", {"vrml" + version + "/a.wrl"}, dir.path);
+    }
+    return c;
+  });
+  for (std::size_t i = 0; i < std::size(mtl_runs); ++i) {
+    const auto& run = mtl_runs[i];
     SCOPED_TRACE(run.folder);
-    std::vector<std::string> arguments = {"-o=wave", "-od=" + std::string(run.folder)};
-    arguments.insert(arguments.end(), run.options.begin(), run.options.end());
-    arguments.push_back("a.3ds");
-    const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path);
+    const Run_Result& r = chains[i].written;
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const fs::path out = dir / run.folder;
     const std::vector<std::string> maps = map_names(Read_File(out / "a.mtl"));
@@ -278,48 +310,43 @@ TEST(MadeImageNames, CommentSignsBlanksAndPercentSignsReachTheirImages) {
       EXPECT_TRUE(fs::is_regular_file(out / map)) << map;
     }
     // vx reads the MTL file back and finds both images: it converts them.
-    const Run_Result back = vx_test_support::Run_Vx(
-        {"-o=wave", "-od=back", "-out-wave-convert-texture-bitmaps=on", "-out-wave-autoconvert-bitmap-format=.bmp",
-         "a.obj"},
-        out);
+    const Run_Result& back = chains[i].back;
     ASSERT_EQ(back.status, 0) << back.out << back.err;
     EXPECT_EQ((back.out + back.err).find("not found"), std::string::npos) << back.out << back.err;
     std::size_t converted = 0;
     for (const auto& e : fs::directory_iterator(out / "back")) converted += e.path().extension() == ".bmp";
     EXPECT_EQ(converted, 2u);
     // assimp reads the names as written.
-    const Run_Result assimp = Run_Program("/usr/bin/assimp", {"export", "a.obj", "assimp.obj"}, out);
+    const Run_Result& assimp = chains[i].other;
     ASSERT_EQ(assimp.status, 0) << assimp.err << assimp.out;
     const std::vector<std::string> read = map_names(Read_File(out / "assimp.mtl"));
     ASSERT_EQ(read.size(), 2u);
     for (const std::string& map : read) EXPECT_TRUE(fs::is_regular_file(out / map)) << map;
   }
-  // VRML names the images where they are, as URLs (version 2's url, and
-  // version 1's filename).
-  for (const char* version : {"1", "2"}) {
-  SCOPED_TRACE(version);
-  const char* label = *version == '1' ? "filename \"" : "url \"";
-  const Run_Result r =
-      vx_test_support::Run_Vx({"-o=vrml", "-od=vrml", "-out-vrml-output-texture-data=on",
-                               "-out-vrml-file-version=" + std::string(version), "a.3ds"},
-                              dir.path);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string wrl = Read_File(dir / "vrml" / "a.wrl");
-  std::size_t urls = 0;
-  for (std::size_t at = wrl.find(label); at != std::string::npos; at = wrl.find(label, at + 1), ++urls) {
-    const std::string url = quoted_after(wrl, label, at);
-    EXPECT_EQ(url.find_first_of("# \""), std::string::npos) << url;
-    for (std::size_t p = url.find('%'); p != std::string::npos; p = url.find('%', p + 1))
-      EXPECT_TRUE(p + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[p + 1])) &&
-                  std::isxdigit(static_cast<unsigned char>(url[p + 2])))
-          << url;
-    const std::string file = percent_decoded(url);
-    EXPECT_TRUE(fs::is_regular_file(file[0] == '/' ? fs::path(file) : dir / "vrml" / file)) << url;
-  }
-  EXPECT_EQ(urls, 2u) << wrl;
-  const Run_Result parsed = Run_Program("/usr/bin/tovrmlx3d", {"vrml/a.wrl"}, dir.path);
-  EXPECT_EQ(parsed.status, 0) << parsed.err;
-  EXPECT_EQ(parsed.err.find("arning"), std::string::npos) << parsed.err;
+  for (std::size_t v = 0; v < std::size(vrml_versions); ++v) {
+    const std::string version = vrml_versions[v];
+    SCOPED_TRACE(version);
+    const Chain& c = chains[std::size(mtl_runs) + v];
+    const char* label = version == "1" ? "filename \"" : "url \"";
+    const Run_Result& r = c.written;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path folder = dir / ("vrml" + version);
+    const std::string wrl = Read_File(folder / "a.wrl");
+    std::size_t urls = 0;
+    for (std::size_t at = wrl.find(label); at != std::string::npos; at = wrl.find(label, at + 1), ++urls) {
+      const std::string url = quoted_after(wrl, label, at);
+      EXPECT_EQ(url.find_first_of("# \""), std::string::npos) << url;
+      for (std::size_t p = url.find('%'); p != std::string::npos; p = url.find('%', p + 1))
+        EXPECT_TRUE(p + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[p + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(url[p + 2])))
+            << url;
+      const std::string file = percent_decoded(url);
+      EXPECT_TRUE(fs::is_regular_file(file[0] == '/' ? fs::path(file) : folder / file)) << url;
+    }
+    EXPECT_EQ(urls, 2u) << wrl;
+    const Run_Result& parsed = c.other;
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.err.find("arning"), std::string::npos) << parsed.err;
   }
 }
 

@@ -123,4 +123,23 @@ TEST(VxScriptOutputs, EveryFileLandsBelowTheScriptsFolderOrIsRefused) {
   }
 }
 
+// The NURBS kit's dump ("list splinecraft") writes one file per patch under
+// fixed names: each is judged where it leads, so a link in the script's
+// folder at the second patch's name writes nothing outside.
+TEST(VxScriptOutputs, EachFileOfTheSplineDumpIsJudgedWhereItLeads) {
+  Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  fs::create_directories(dir / "D");
+  fs::create_symlink("../outside", dir / "D/obj2_sur");
+  const std::string patch =
+      "nurbpatch(numuctrlpnts = 2, numvctrlpnts = 2, uorder = 2, vorder = 2, uknots = (0, 0, 1, 1), "
+      "vknots = (0, 0, 1, 1), vertices = ((0,0,0), (1,0,0), (0,1,0), (1,1,0)));";
+  Write_File(dir / "D/s.scr", "define object a { " + patch + " }\ndefine object b { " + patch +
+                                  " }\nlist splinecraft;\n");
+  const auto r = Run_Vx({"-i=lm_scr", "-o=stl", "s.scr"}, dir / "D");
+  EXPECT_TRUE(fs::exists(dir / "D/obj1_sur")) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir / "outside")) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out + r.err, "'obj2_sur' is refused")) << r.out << r.err;
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ void define_image_texture(const std::string& texture, const LW_Texture_Info& t, 
   LdToken type = nullptr;
   Lx_Determine_Image_File_Type(t.image.c_str(), &type);
   Lx_Texture(texture.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type ? type : Lt_IFF, t.image.c_str(), Lt_CMDSEP, Lt_FILTER,
-             Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, wrap_u, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, wrap_v, Lt_CMDSEP, Lt_FROM, lw.image_folder.c_str(), 
+             Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, wrap_u, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, wrap_v, Lt_CMDSEP, Lt_FROM, lw.image_folder.c_str(),
              Lt_CMDEND);
 }
 

@@ -404,6 +404,8 @@ struct Model_Stream {
   int read_end = -1;
   int write_end = -1;  // ours, named through a link
   std::filesystem::path log;
+  int pipe_size = -1;  // what the pipe was made to hold, or -1 and the error
+  int pipe_error = 0;
 
   Model_Stream(Kind k, const std::filesystem::path& name, const std::string& log_before) : kind(k) {
     int ends[2] = {-1, -1};
@@ -418,7 +420,7 @@ struct Model_Stream {
       vx_test_support::Write_File(log, log_before);
       write_end = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
-    if (read_end >= 0) ::fcntl(read_end, F_SETPIPE_SZ, 1 << 20);
+    if (read_end >= 0 && (pipe_size = ::fcntl(read_end, F_SETPIPE_SZ, 1 << 20)) < 0) pipe_error = errno;
     if (write_end >= 0) std::filesystem::create_symlink("/dev/fd/" + std::to_string(write_end), name);
   }
   ~Model_Stream() {
@@ -485,6 +487,13 @@ TEST_F(DetailerExport, AStreamTakesTheMacBinaryModelOnlyOnceItsSetIsInPlace) {
       const std::string log_before = limited ? std::string(log_limit - 64, 'l') : "earlier log\n";
       Model_Stream stream(kind, dir / folder / "p.det", log_before);
       ASSERT_TRUE(stream.ready()) << std::strerror(errno);
+      if (kind != Model_Stream::log_of_ours) {
+        // The export runs in this process: a pipe that cannot take the
+        // whole model would hold its write for ever.
+        if (stream.pipe_size < 0 && stream.pipe_error == EPERM)
+          GTEST_SKIP() << "the system refuses a pipe of 1 MB (fs.pipe-max-size, or this user's pipe pages used up)";
+        ASSERT_GE(stream.pipe_size, static_cast<long>(own.size())) << std::strerror(stream.pipe_error);
+      }
       const std::map<std::string, std::string> before = vx_test_support::Held_In(dir / folder, {"build.log"});
       LX_Forget_Run_Inputs();  // each export a run of its own
       int status = -1;

@@ -41,6 +41,7 @@ namespace {
 using exporter_test::add_instance;
 using exporter_test::define_object;
 using exporter_test::Option;
+using vx_test_support::As_Read;
 
 std::uint32_t u4(const std::string& b, std::size_t at) {
   return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
@@ -491,20 +492,19 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
     remove_image_nodes();
     lw_export_state.output_directory = "out";
   };
-  auto as_read = [](const char* name) { return vx_test_support::As_Read(name); };
   lw_out = {};
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/noext").c_str()), "../maps.v2/noext");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("maps.v2/noext").c_str()), "../maps.v2/noext");
   EXPECT_FALSE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("gone/Lost.TGA").c_str()), "gone/Lost.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("gone/Lost.TGA").c_str()), "gone/Lost.TGA");
   EXPECT_TRUE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
 
   lw_out.convert_bitmap_file_xtns = 1;
   lw_out.convert_file_extension_string = ".tga";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA") << "already a Targa image";
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("up/wood.rgb").c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA") << "already a Targa image";
   EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
   LX_LW_Convert_Bitmaps();
   EXPECT_EQ(exporter_test::run_tool("/usr/bin/identify", {"-format", "%m %wx%h", "out/wood.tga"}, dir.path).out,
@@ -514,23 +514,23 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
   lw_out.auto_convert_bitmaps = 1;
   lw_out.autoconvert_bitmap_format_string = ".tga";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("UP/WOOD.RGB").c_str()), "wood.tga") << "one image, named without case";
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("up/wood.rgb").c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("UP/WOOD.RGB").c_str()), "wood.tga") << "one image, named without case";
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
   EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
   // Beside the source only for a relative source that stays below; the
   // output directory for any other.
   lw_out.save_to_directory_type = 2;
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read((dir / "up/wood.rgb").c_str()).c_str()), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga") << "one file, however it is spelt, is one image";
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read((dir / "up/wood.rgb").c_str()).c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("up/wood.rgb").c_str()), "wood.tga") << "one file, however it is spelt, is one image";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "../up/wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("up/wood.rgb").c_str()), "../up/wood.tga");
   // With absolute paths asked for, the whole path of the converted image.
   lw_out.save_to_directory_type = 0;
   lw_out.use_absolute_file_paths = 1;
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()),
+  EXPECT_EQ(LX_LW_Output_Image_Name(As_Read("up/wood.rgb").c_str()),
             std::filesystem::weakly_canonical(dir / "out" / "wood.tga").generic_string());
   LX_LW_Reset_State(true);
 }

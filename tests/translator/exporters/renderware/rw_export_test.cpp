@@ -22,6 +22,7 @@ using exporter_test::add_instance;
 using exporter_test::define_object;
 using exporter_test::Option;
 using exporter_test::reported;
+using vx_test_support::As_Read;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -291,13 +292,12 @@ TEST_F(RwExport, ImagesAreMadeUnderDistinctNamesBesideTheFile) {
   rw.full_path = "out/t.rwx";
   LX_RW_Free_Txtr_List();
   // Each name as the scene hands it: an image node's, resolved where it was read.
-  auto as_read = [](const char* name) { return vx_test_support::As_Read(name); };
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps\\Wood.TIF").c_str()).target, "wood.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("other\\wood.gif").c_str()).target, "wood2.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("MAPS\\WOOD.TIF").c_str()).target, "wood.bmp") << "found again";
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps/Sky Map.bmp").c_str()).target, "sky_map.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps/sky.bmp").c_str()).target, "../Maps/sky.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("gone/Lost.tga").c_str()).target, "gone/Lost.tga");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("Maps\\Wood.TIF").c_str()).target, "wood.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("other\\wood.gif").c_str()).target, "wood2.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("MAPS\\WOOD.TIF").c_str()).target, "wood.bmp") << "found again";
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("Maps/Sky Map.bmp").c_str()).target, "sky_map.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("Maps/sky.bmp").c_str()).target, "../Maps/sky.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(As_Read("gone/Lost.tga").c_str()).target, "gone/Lost.tga");
   EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
   EXPECT_EQ(rw.textures.size(), 5u);
   LX_RW_Convert_Bitmaps();

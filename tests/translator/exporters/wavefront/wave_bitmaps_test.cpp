@@ -26,9 +26,7 @@ std::string output_of(const std::string& command) {
 }
 
 using exporter_test::reported;
-
-// A name as the scene hands it to the writer, read from the current folder.
-std::string as_read(const char* name) { return vx_test_support::As_Read(name); }
+using vx_test_support::As_Read;
 
 class WaveBitmaps : public exporter_test::Exporter_Test {
  protected:
@@ -69,29 +67,29 @@ void make_images(const vx_test_support::Scratch_Dir& dir) {
 TEST_F(WaveBitmaps, NamesFollowTheBitmapOptions) {
   make_images(dir);
   vx_test_support::Current_Directory here(dir.path);
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/Brick.TIF").c_str()), "maps/Brick.TIF");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/Brick.TIF").c_str()), "maps/Brick.TIF");
   EXPECT_FALSE(reported("WARN_EXPORT_TEXTURE_MISSING"));
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("gone/Lost.tif").c_str()), "gone/Lost.tif");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("gone/Lost.tif").c_str()), "gone/Lost.tif");
   EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 0u);
   LX_Wavefront_Free_Bitmap_List();
   wave_out.convert_bitmap_file_xtns = 1;
   wave_out.convert_file_extension_string = ".tga";
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/Brick.TIF").c_str()), "Brick.tga");
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/wood.TGA").c_str()), "maps/wood.TGA") << "already a Targa image";
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/Brick.TIF").c_str()), "Brick.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/wood.TGA").c_str()), "maps/wood.TGA") << "already a Targa image";
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 1u);
   LX_Wavefront_Free_Bitmap_List();
   wave_out.convert_bitmap_file_xtns = 0;
   wave_out.strip_filepaths = 1;
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/Brick.TIF").c_str()), "Brick.TIF");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/Brick.TIF").c_str()), "Brick.TIF");
   LX_Wavefront_Free_Bitmap_List();
   wave_out.prepend_filenames_with_specific_path_string = "textures";
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/Brick.TIF").c_str()), "textures/Brick.TIF");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/Brick.TIF").c_str()), "textures/Brick.TIF");
   LX_Wavefront_Free_Bitmap_List();
   wave_out.convert_to_unix_paths = 1;
   wave_out.strip_filepaths = 0;
   wave_out.prepend_filenames_with_specific_path_string = nullptr;
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps\\Brick.TIF").c_str()), "maps/Brick.TIF");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps\\Brick.TIF").c_str()), "maps/Brick.TIF");
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 0u);
 }
 
@@ -100,25 +98,25 @@ TEST_F(WaveBitmaps, AutoConversionListsEachImageOnceUnderItsNewName) {
   vx_test_support::Current_Directory here(dir.path);
   wave_out.auto_convert_bitmaps = 1;
   wave_out.autoconvert_bitmap_format_string = ".tga";
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/Brick.TIF").c_str()), "Brick.tga");
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("MAPS/BRICK.TIF").c_str()), "Brick.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/Brick.TIF").c_str()), "Brick.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("MAPS/BRICK.TIF").c_str()), "Brick.tga");
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 1u);
   // Already of the format, same size and depth: named where it is, not listed.
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/wood.TGA").c_str()), "maps/wood.TGA");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/wood.TGA").c_str()), "maps/wood.TGA");
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 1u);
   // A size or depth to change converts it all the same.
   wave_out.texture_x_res = 0;
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("maps/stone.tga").c_str()), "stone.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("maps/stone.tga").c_str()), "stone.tga");
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 2u);
   // A directory of its own, made when missing.
   wave_out.save_to_directory_type = 1;
   const std::string maps = dir.path.string() + "/converted";
   wave_out.save_to_directory_specific_string = maps.c_str();
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("a/b/leaf.jpg").c_str()), "converted/leaf.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("a/b/leaf.jpg").c_str()), "converted/leaf.tga");
   EXPECT_TRUE(std::filesystem::is_directory(maps));
   // Other directory types put it beside the image.
   wave_out.save_to_directory_type = 2;
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read("a/b/bark.jpg").c_str()), "a/b/bark.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read("a/b/bark.jpg").c_str()), "a/b/bark.tga");
   EXPECT_EQ(LX_Wavefront_Bitmap_Count(), 4u);
   LX_Wavefront_Convert_Bitmaps();
   for (const char* name : {"Brick.tga", "stone.tga", "converted/leaf.tga", "a/b/bark.tga"})
@@ -159,14 +157,14 @@ TEST_F(WaveBitmaps, ListedImagesAreConvertedAtTheAskedSize) {
   wave_out.texture_y_yres = 0;
   const std::string out_dir = file("out");
   LX_Wavefront_Set_OBJ_Directory(out_dir + "/scene.obj");
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read(source.c_str()).c_str()), "brick.tga");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read(source.c_str()).c_str()), "brick.tga");
   LX_Wavefront_Convert_Bitmaps();
   EXPECT_EQ(output_of("identify -format '%m %wx%h' '" + out_dir + "/brick.tga'"), "TGA 512x256");
   // Depths of 1 to 8 ask for a colour map of at most 2^depth colours.
   wave_out.autoconvert_bitmap_format_string = ".bmp";
   wave_out.texture_bitmap_depth = 4;
   LX_Wavefront_Free_Bitmap_List();
-  EXPECT_EQ(LX_Wavefront_Texture_File_Name(as_read(source.c_str()).c_str()), "brick.bmp");
+  EXPECT_EQ(LX_Wavefront_Texture_File_Name(As_Read(source.c_str()).c_str()), "brick.bmp");
   LX_Wavefront_Convert_Bitmaps();
   const int colours = std::atoi(output_of("identify -format '%k' '" + out_dir + "/brick.bmp'").c_str());
   EXPECT_GE(colours, 2);
