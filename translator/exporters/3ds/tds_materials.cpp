@@ -271,8 +271,8 @@ std::string lx_3ds_map_name(const char* image_path) {
     extension_text = "." + extension;
   else
     extension_text = ".tif";
-  LdToken wanted_type = nullptr;
-  Lx_Determine_Image_File_Type(("x" + extension_text).c_str(), &wanted_type);
+  // None for an extension the table does not know: never TIFF under it.
+  const LdToken wanted_type = LX_Image_Extension_Token(extension_text);
   const std::string wanted_text = extension_text;
   const bool convertible = readable && wanted_type && LX_Image_Writer_Available(wanted_type);
   // An image that cannot be converted is copied under the extension of
